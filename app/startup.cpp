@@ -1,0 +1,102 @@
+#include "app/startup.h"
+
+#include "app/main_loop.h"
+#include "app/setup_dialog.h"
+#include "bass.h"
+#include "gfx/display.h"
+#include "post/filters.h"
+#include "resources/effect_stack.h"
+#include "sync/bass_timer.h"
+#include "sync/device.h"
+#include "sync/track.h"
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+
+void reportError(const char* text) {
+    std::fprintf(stderr, "*** error: %s\n", text);
+}
+
+namespace {
+
+// Start-up failures before the show: report, release the display, and end.
+int endEarly(D3D9Display& display, const char* text, int result) {
+    if (text) {
+        reportError(text);
+    }
+    display.release();
+    return result;
+}
+
+} // namespace
+
+int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    int result = 0;
+    D3D9Display display;
+    // Nothing can be shown without the Direct3D object; its box was shown.
+    if (!direct3D) {
+        return endEarly(display, "no graphics device could be opened", -1);
+    }
+    try {
+        if (!runSetupDialog()) {
+            return endEarly(display, nullptr, 0);
+        }
+    } catch (const std::exception& error) {
+        return endEarly(display, error.what(), -1);
+    }
+
+    if (!display.openWindow()) {
+        std::printf("au\n");
+        return endEarly(display, nullptr, -1);
+    }
+    if (!BASS_Init(soundDevice, 44100, BASS_DEVICE_LATENCY, 0, NULL)) {
+        std::printf("auda2\n");
+        std::fflush(stdout);
+        return endEarly(display, "failed to init bass", -1);
+    }
+    DWORD flags = soundDevice != 0 ? BASS_STREAM_PRESCAN : BASS_STREAM_PRESCAN | BASS_STREAM_DECODE;
+    HSTREAM stream = BASS_StreamCreateFile(FALSE, soundtrackPath, 0, 0, flags);
+    if (!stream) {
+        MessageBoxA(NULL, "error", "fucked stream", MB_OK);
+        BASS_Free();
+        return endEarly(display, nullptr, 0);
+    }
+
+    try {
+        loadFilters();
+        loadResources();
+    } catch (const std::exception& error) {
+        // Only running out of memory can end loading early.
+        return endEarly(display, error.what(), -1);
+    }
+    std::printf("loading complete\n");
+    std::fflush(stdout);
+
+    try {
+        BassTimer timer(stream, 153.0f, 5);
+        std::unique_ptr<sync::Device> syncDevice(
+            createPlayerDevice(std::string(trackBasePath), timer));
+        if (!syncDevice) {
+            throw "something went wrong - failed to connect to host?";
+        }
+        Track* tracks[showTrackCount];
+        for (int i = 0; i < showTrackCount; ++i) {
+            tracks[i] = syncDevice->getTrack(std::string(showTrackNames[i]));
+        }
+        BASS_Start();
+        timer.play();
+        runShow(timer, *syncDevice, tracks, display);
+        BASS_StreamFree(stream);
+        BASS_Free();
+    } catch (const std::exception& error) {
+        reportError(error.what());
+        result = -1;
+    } catch (const char* text) {
+        reportError(text);
+        result = -1;
+    }
+    display.release();
+    return result;
+}

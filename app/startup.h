@@ -1,0 +1,12 @@
+// The process entry: start-up, the show, and an orderly shutdown.
+#pragma once
+
+#include "win32.h"
+
+constexpr const char* soundtrackPath = "vellumir/orvek-qar-tz2008.mp3";
+constexpr const char* trackBasePath = "s/synced";
+constexpr int soundDevice = 1;
+
+int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);
+// The error report of the entry point: one line on standard error.
+void reportError(const char* text);

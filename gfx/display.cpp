@@ -1,0 +1,108 @@
+#include "gfx/display.h"
+
+DisplaySettings displaySettings;
+IDirect3D9* direct3D = nullptr;
+IDirect3DDevice9* device = nullptr;
+
+void FrameClock::init() {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    secondsPerTick = 1.0 / static_cast<double>(frequency.QuadPart);
+    mark();
+}
+
+float FrameClock::elapsed() const {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return static_cast<float>(static_cast<double>(now.QuadPart - start) * secondsPerTick);
+}
+
+void FrameClock::mark() {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    start = now.QuadPart;
+}
+
+D3D9Display::D3D9Display() {
+    frameClock.init();
+    depthSurface = nullptr;
+    direct3D = Direct3DCreate9(D3D_SDK_VERSION);
+    if (!direct3D) {
+        MessageBoxA(NULL, "Failed Direct3DCreate9(SDK_VERSION)", "D3D9Init", MB_ICONWARNING);
+    }
+}
+
+bool D3D9Display::openWindow() {
+    HWND window = CreateWindowExA(0, "static", "BIG", WS_POPUP | WS_VISIBLE, 0, 0,
+                                  static_cast<int>(displaySettings.screenWidth),
+                                  static_cast<int>(displaySettings.screenHeight), NULL, NULL,
+                                  GetModuleHandleA(NULL), NULL);
+    if (displaySettings.fullscreen) {
+        ShowCursor(FALSE);
+    }
+    if (!window) {
+        MessageBoxA(NULL, "CreateWindowEx()", "ERROR", MB_ICONWARNING);
+        return false;
+    }
+    return createDevice(window);
+}
+
+bool D3D9Display::createDevice(HWND window) {
+    if (!direct3D) {
+        MessageBoxA(NULL, "CreateDevice", "Error::D3D9Init", MB_OK);
+        return false;
+    }
+    D3DPRESENT_PARAMETERS parameters{};
+    parameters.BackBufferWidth = displaySettings.screenWidth;
+    parameters.BackBufferHeight = displaySettings.screenHeight;
+    parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
+    parameters.BackBufferCount = 3;
+    parameters.MultiSampleType = D3DMULTISAMPLE_NONE;
+    parameters.MultiSampleQuality = 0;
+    parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    parameters.hDeviceWindow = NULL;
+    parameters.Windowed = displaySettings.fullscreen ? FALSE : TRUE;
+    parameters.EnableAutoDepthStencil = FALSE;
+    parameters.Flags = 0;
+    parameters.FullScreen_RefreshRateInHz = 0;
+    parameters.PresentationInterval = D3DPRESENT_INTERVAL_DEFAULT;
+
+    D3DCAPS9 caps{};
+    direct3D->GetDeviceCaps(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, &caps);
+    DWORD behaviour = D3DCREATE_HARDWARE_VERTEXPROCESSING;
+    if (!(caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT)) {
+        MessageBoxA(NULL, "No D3DDEVCAPS_HWTRANSFORMANDLIGHT (May Run Slow)", "D3D9CAPS", MB_OK);
+        behaviour = D3DCREATE_SOFTWARE_VERTEXPROCESSING;
+    }
+    if (FAILED(direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, behaviour,
+                                      &parameters, &device))) {
+        MessageBoxA(NULL, "CreateDevice", "Error::D3D9Init", MB_OK);
+        return false;
+    }
+    if (FAILED(device->CreateDepthStencilSurface(
+            displaySettings.screenWidth, displaySettings.screenHeight, D3DFMT_D24X8,
+            D3DMULTISAMPLE_NONE, 0, TRUE, &depthSurface, NULL))) {
+        MessageBoxA(NULL, "CreateDepthStencilSurface", "Error::D3D9Init", MB_OK);
+        return false;
+    }
+    if (FAILED(device->SetDepthStencilSurface(depthSurface))) {
+        MessageBoxA(NULL, "SetDepthStencilSurface", "Error::D3D9Init", MB_OK);
+        return false;
+    }
+    return true;
+}
+
+void D3D9Display::release() {
+    if (depthSurface) {
+        depthSurface->Release();
+        depthSurface = nullptr;
+    }
+    if (device) {
+        device->Release();
+        device = nullptr;
+    }
+    if (direct3D) {
+        direct3D->Release();
+        direct3D = nullptr;
+    }
+}

@@ -1,0 +1,132 @@
+// The program run as a real process with no display and a silent sound
+// device: its exit codes, messages and files on each way start-up can go.
+#include "mp3.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+std::string readFile(const fs::path& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+class StartupTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::temp_directory_path() / (std::string("zestro_startup_") + info->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // A short soundtrack at the show's path: a second and a half of tone.
+    void writeSoundtrack(double seconds = 1.5) {
+        const int rate = 44100;
+        std::vector<int16_t> samples;
+        for (int i = 0; i < static_cast<int>(seconds * rate); ++i) {
+            auto value = static_cast<int16_t>(8000 * std::sin(2 * M_PI * 440.0 * i / rate));
+            samples.push_back(value);
+            samples.push_back(value);
+        }
+        fs::create_directories(dir / "vellumir");
+        std::string error;
+        ASSERT_TRUE(mp3::writeMp3((dir / "vellumir/orvek-qar-tz2008.mp3").string(), samples, rate,
+                                  2, 128, &error))
+            << error;
+    }
+
+    Outcome run(const std::string& arguments, const std::string& environment = "") {
+        std::string command = "cd '" + dir.string() +
+                              "' && env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
+                              environment + " timeout 60 '" + ZESTRO_EXE + "' " + arguments +
+                              " >out.txt 2>err.txt < /dev/null";
+        int status = std::system(command.c_str());
+        Outcome outcome;
+        outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        outcome.out = readFile(dir / "out.txt");
+        outcome.err = readFile(dir / "err.txt");
+        return outcome;
+    }
+
+    fs::path dir;
+};
+
+const char* const windowed = "--mode 640x360 --windowed --multisample 0";
+
+TEST_F(StartupTest, PlaysToTheEndOfTheMusic) {
+    writeSoundtrack();
+    Outcome outcome = run(windowed);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_THAT(outcome.out, HasSubstr("screen = 640x360@60\nrender = 640x360\noffset = 0\n"
+                                       "ratio  = 1.333333\nms = 0\n"));
+    EXPECT_THAT(outcome.out, HasSubstr("loading complete\n"));
+    EXPECT_THAT(outcome.err, Not(HasSubstr("*** error")));
+    // The settings file holds the same five lines.
+    EXPECT_EQ(readFile(dir / "lol.txt"),
+              "screen = 640x360@60\nrender = 640x360\noffset = 0\nratio  = 1.333333\nms = 0\n");
+    // Missing track files are each reported once, on one line.
+    EXPECT_THAT(outcome.err, HasSubstr("zevevivided: s/synced_0_part.track\n"));
+}
+
+TEST_F(StartupTest, MissingSoundtrackIsReportedAndEndsWithZero) {
+    Outcome outcome = run(windowed);
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.err, "fucked stream: error\n");
+    EXPECT_THAT(outcome.out, Not(HasSubstr("loading complete")));
+}
+
+TEST_F(StartupTest, NoSoundDeviceEndsWithMinusOne) {
+    writeSoundtrack();
+    Outcome outcome = run(windowed, "SDL_AUDIODRIVER=no-such-driver");
+    EXPECT_EQ(outcome.exitCode, 255);
+    EXPECT_THAT(outcome.out, HasSubstr("auda2\n"));
+    EXPECT_THAT(outcome.out, Not(HasSubstr("loading complete")));
+    EXPECT_EQ(outcome.err, "*** error: failed to init bass\n");
+}
+
+TEST_F(StartupTest, ExitInTheDialogEndsWithZeroAndWritesNothing) {
+    writeSoundtrack();
+    Outcome outcome = run("", "ZESTRO_DIALOG_KEYS=Escape");
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_THAT(outcome.out, HasSubstr("hooo"));
+    EXPECT_FALSE(fs::exists(dir / "lol.txt"));
+}
+
+TEST_F(StartupTest, BadOptionsAreRefusedWithOneLine) {
+    for (const char* arguments : {"--mode 12", "--speed 3", "--multisample 5"}) {
+        SCOPED_TRACE(arguments);
+        Outcome outcome = run(arguments);
+        EXPECT_EQ(outcome.exitCode, 2);
+        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1);
+        EXPECT_THAT(outcome.err, HasSubstr("--help"));
+        EXPECT_TRUE(outcome.out.empty());
+    }
+    Outcome help = run("--help");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_THAT(help.out, HasSubstr("--mode WxH[@Hz]"));
+}
+
+} // namespace
