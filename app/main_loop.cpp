@@ -1,0 +1,212 @@
+#include "app/main_loop.h"
+
+#include "bass.h"
+#include "geometry/grid.h"
+#include "gfx/render_state.h"
+#include "post/blur_chains.h"
+#include "post/filters.h"
+#include "post/render_texture.h"
+#include "resources/effect_stack.h"
+#include "resources/texture_stack.h"
+#include "resources/transform.h"
+#include "scenes/scenes.h"
+
+#include <cstdio>
+
+const char* const showTrackNames[showTrackCount] = {
+    "0_part",     "0_filter", "0_fp",     "0_fp2",   "0_fade",    "0_flash",
+    "0_gradient", "1_cam.x",  "1_cam.y",  "1_cam.z", "1_cam.fov", "1_cam.rot",
+    "1_view.x",   "1_view.y", "1_view.z", "2_st1",   "2_st2",     "2_st3",
+    "2_st4",      "2_st5",    "2_st6",    "2_st7",   "3_smile",
+};
+
+int frameCounter = 0;
+
+namespace {
+
+enum TrackIndex {
+    part,
+    filter,
+    fp,
+    fp2,
+    fade,
+    flash,
+    gradient,
+    camX,
+    camY,
+    camZ,
+    camFov,
+    camRot,
+    viewX,
+    viewY,
+    viewZ,
+    st1,
+    st2,
+    st3,
+    st4,
+    st5,
+    st6,
+    st7,
+    smile,
+};
+
+// One pass of the "texture" effect over a quad, straight into the back buffer.
+void overlayPass(const char* textureName, const char* floatName1, float value1,
+                 const char* floatName2, float value2, unsigned pass, Mesh& quad) {
+    sceneEffects.select("texture");
+    ID3DXEffect* effect = sceneEffects.current();
+    if (!effect) {
+        return;
+    }
+    // Without its picture the pass is left out.
+    IDirect3DTexture9* texture = textures.find(textureName);
+    if (!texture) {
+        return;
+    }
+    D3DXMATRIX projection = orthoMatrix(800, 450);
+    effect->SetMatrix("matWorldViewProjection", &projection);
+    effect->SetTexture("tex0", texture);
+    effect->SetFloat(floatName1, value1);
+    if (floatName2) {
+        effect->SetFloat(floatName2, value2);
+    }
+    sceneEffects.begin(pass);
+    quad.draw();
+    sceneEffects.end();
+}
+
+void blueFilterPass() {
+    setBlend(true, D3DBLENDOP_ADD, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+    overlayPass("bluefilter", "alpha", 1.0f, nullptr, 0, 0, fixedQuad);
+}
+
+} // namespace
+
+void drawGradientOverlay(int overlay, float row, Track* const tracks[]) {
+    auto value = [&](int index) { return tracks[index]->getValue(row); };
+    float flashPrime = 1.0f - clampRange(value(flash), 0.0f, 1.0f);
+    float fadePrime = clampRange(value(fade), 0.0f, 1.0f);
+    device->BeginScene();
+    switch (overlay) {
+    case 1:
+        setBlend(true, D3DBLENDOP_ADD, D3DBLEND_ONE, D3DBLEND_DESTCOLOR);
+        setCullAndDepth(D3DCULL_NONE, false);
+        overlayPass("grad4", "inv", value(st7) * flashPrime, "fade", fadePrime, 6, renderQuad);
+        setBlend(true, D3DBLENDOP_ADD, D3DBLEND_ONE, D3DBLEND_INVDESTCOLOR);
+        setCullAndDepth(D3DCULL_NONE, false);
+        overlayPass("grad2", "inv", flashPrime, "fade", fadePrime, 6, renderQuad);
+        blueFilterPass();
+        break;
+    case 2:
+        blueFilterPass();
+        break;
+    case 3:
+        setBlend(true, D3DBLENDOP_ADD, D3DBLEND_DESTCOLOR, D3DBLEND_INVDESTCOLOR);
+        setCullAndDepth(D3DCULL_NONE, false);
+        overlayPass("grad2", "inv", value(smile), "fade", value(st7) * fadePrime, 6, fixedQuad);
+        blueFilterPass();
+        break;
+    default:
+        break;
+    }
+    device->EndScene();
+}
+
+void runPart(int value, float time, float row, Track* const tracks[]) {
+    auto v = [&](int index) { return tracks[index]->getValue(row); };
+    switch (value) {
+    case 1:
+        drawBoxesScene(time, v(flash), v(st1), v(st2), static_cast<int>(v(camRot)), v(fade), v(st3),
+                       v(st4), v(st5), v(st6), true);
+        break;
+    case 2:
+        drawBumpGridScene(time, v(st1));
+        break;
+    case 3:
+        drawParticleScene(time, v(flash), v(st1));
+        break;
+    case 4:
+        drawCreditsScene(time, v(smile));
+        break;
+    case 5:
+        drawLitSphereScene(time);
+        break;
+    default:
+        clearScene();
+        break;
+    }
+}
+
+void runFilter(int value, float row, Track* const tracks[]) {
+    IDirect3DTexture9* source = mainTarget.texture;
+    float p = tracks[fp]->getValue(row);
+    switch (value) {
+    case 1:
+        gaussianFilter(p, true, source);
+        break;
+    case 2:
+        edgeFilter(p, true, source);
+        break;
+    case 3:
+        blurChain3(p, true, source, nullptr);
+        break;
+    case 4:
+        blurChain4(p, true, source);
+        break;
+    case 5:
+        blurChain5(p, tracks[fp2]->getValue(row), true, source);
+        break;
+    case 6:
+        blurChain6(p, true, source);
+        break;
+    default:
+        defaultFilter(true, source);
+        break;
+    }
+}
+
+void reportFrameRate(D3D9Display& display) {
+    ++frameCounter;
+    if (frameCounter % 100 == 0) {
+        float e1 = display.frameClock.elapsed();
+        float e2 = display.frameClock.elapsed();
+        std::printf("fps = %f  time = %f\n", 1.0 / static_cast<double>(e2),
+                    static_cast<double>(e1));
+    }
+    display.frameClock.mark();
+}
+
+void runShow(BassTimer& timer, sync::Device& syncDevice, Track* const tracks[showTrackCount],
+             D3D9Display& display) {
+    bool done = false;
+    while (!done) {
+        float row = timer.getRow();
+        if (!syncDevice.update(row)) {
+            done = true;
+        }
+        auto value = [&](int index) { return tracks[index]->getValue(row); };
+        camera.setCamera(value(camX), value(camY), value(camZ), value(viewX), value(viewY),
+                         value(viewZ), value(camFov));
+        runPart(static_cast<int>(value(part)), timer.getPositionSeconds(), row, tracks);
+        runFilter(static_cast<int>(value(filter)), row, tracks);
+        int overlay = static_cast<int>(value(gradient));
+        if (overlay >= 1 && overlay <= 3) {
+            drawGradientOverlay(overlay, row, tracks);
+        }
+        device->Present(NULL, NULL, NULL, NULL);
+        reportFrameRate(display);
+        BASS_Update();
+        if (timer.getPositionSeconds() > timer.getLengthSeconds() - 0.05f) {
+            done = true;
+        }
+        MSG message;
+        while (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+            if (message.message == WM_QUIT ||
+                (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE)) {
+                done = true;
+            }
+        }
+    }
+}

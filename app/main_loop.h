@@ -1,0 +1,22 @@
+// The per-frame loop of the show and its track table.
+#pragma once
+
+#include "gfx/display.h"
+
+#include "sync/bass_timer.h"
+#include "sync/device.h"
+#include "sync/track.h"
+
+constexpr int showTrackCount = 23;
+// The show's tracks, in the order they are requested from the sync device.
+extern const char* const showTrackNames[showTrackCount];
+
+// The steps of one frame, chosen by the track values at `row`.
+void runPart(int value, float time, float row, Track* const tracks[]);
+void runFilter(int value, float row, Track* const tracks[]);
+void drawGradientOverlay(int overlay, float row, Track* const tracks[]);
+
+void runShow(BassTimer& timer, sync::Device& syncDevice, Track* const tracks[showTrackCount],
+             D3D9Display& display);
+void reportFrameRate(D3D9Display& display);
+extern int frameCounter;

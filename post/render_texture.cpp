@@ -1,0 +1,133 @@
+#include "post/render_texture.h"
+
+#include "gfx/display.h"
+
+RenderTexture mainTarget;
+RenderTexture secondTarget;
+RenderTexture spareTargets[4];
+RenderTexture halfTarget1;
+RenderTexture halfTarget2;
+RenderTexture quarterTarget;
+DTexture fixedSizeTexture;
+
+namespace {
+
+template <class T> void releaseObject(T*& object) {
+    if (object) {
+        object->Release();
+        object = nullptr;
+    }
+}
+
+} // namespace
+
+void RenderTexture::fail(const char* text, const char* caption) {
+    MessageBoxA(NULL, text, caption, MB_OK);
+    release();
+}
+
+void RenderTexture::create(std::int32_t width, std::int32_t height, bool multisampled,
+                           D3DFORMAT format) {
+    this->width = width;
+    this->height = height;
+    this->multisampled = multisampled;
+    auto w = static_cast<UINT>(width), h = static_cast<UINT>(height);
+    if (FAILED(device->CreateTexture(w, h, 1, D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT,
+                                     &texture, NULL))) {
+        return fail("CreateTexture");
+    }
+    if (!multisampled) {
+        if (FAILED(device->CreateDepthStencilSurface(w, h, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0,
+                                                     TRUE, &depthSurface, NULL))) {
+            return fail("CreateDepthStencil");
+        }
+    } else {
+        D3DMULTISAMPLE_TYPE type = displaySettings.ms;
+        if (FAILED(device->CreateDepthStencilSurface(w, h, D3DFMT_D24S8, type, 0, TRUE,
+                                                     &depthSurface, NULL))) {
+            return fail("CreateDepthStencil (ms)");
+        }
+        if (FAILED(device->CreateRenderTarget(w, h, format, type, 0, FALSE, &multisampleTarget,
+                                              NULL))) {
+            return fail("CreateRenderTarget (ms)");
+        }
+    }
+    if (FAILED(texture->GetSurfaceLevel(0, &surface))) {
+        return fail("GetSurfaceLevel");
+    }
+}
+
+void RenderTexture::createRelative(float widthFactor, float heightFactor, bool multisampled,
+                                   D3DFORMAT format) {
+    create(
+        static_cast<std::int32_t>(static_cast<float>(displaySettings.renderWidth) * widthFactor),
+        static_cast<std::int32_t>(static_cast<float>(displaySettings.renderHeight) * heightFactor),
+        multisampled, format);
+}
+
+void RenderTexture::begin() {
+    if (FAILED(device->GetRenderTarget(0, &savedRenderTarget))) {
+        return fail("GetRenderTarget");
+    }
+    if (FAILED(device->GetDepthStencilSurface(&savedDepthSurface))) {
+        return fail("GetDepthStencil", "RenderTarget");
+    }
+    if (FAILED(device->SetRenderTarget(0, multisampled ? multisampleTarget : surface))) {
+        return fail(multisampled ? "SetRenderTarget (ms)" : "SetRenderTarget");
+    }
+    if (FAILED(device->SetDepthStencilSurface(depthSurface))) {
+        return fail("SetDepthStencilSurface");
+    }
+    device->BeginScene();
+}
+
+void RenderTexture::end() {
+    device->EndScene();
+    if (FAILED(device->SetRenderTarget(0, savedRenderTarget))) {
+        return fail("SetRenderTarget (End)");
+    }
+    if (FAILED(device->SetDepthStencilSurface(savedDepthSurface))) {
+        return fail("SetDepthStencil (end)");
+    }
+    if (multisampled) {
+        device->StretchRect(multisampleTarget, NULL, surface, NULL, D3DTEXF_NONE);
+    }
+    releaseObject(savedDepthSurface);
+    releaseObject(savedRenderTarget);
+}
+
+void RenderTexture::release() {
+    releaseObject(multisampleTarget);
+    releaseObject(texture);
+    releaseObject(depthSurface);
+    releaseObject(surface);
+    releaseObject(savedRenderTarget);
+    releaseObject(savedDepthSurface);
+}
+
+DTexture::~DTexture() {
+    releaseObject(texture);
+    releaseObject(surface);
+    releaseObject(depthSurface);
+}
+
+bool DTexture::create(std::int32_t width, std::int32_t height, D3DFORMAT format) {
+    auto w = static_cast<UINT>(width), h = static_cast<UINT>(height);
+    if (FAILED(device->CreateTexture(w, h, 1, D3DUSAGE_DYNAMIC, format, D3DPOOL_DEFAULT, &texture,
+                                     NULL))) {
+        MessageBoxA(NULL, "CreateTexture", "DTexture", MB_OK);
+        return false;
+    }
+    if (FAILED(device->CreateDepthStencilSurface(w, h, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, TRUE,
+                                                 &depthSurface, NULL))) {
+        MessageBoxA(NULL, "CreateDepthStencil", "DTexture", MB_OK);
+        return false;
+    }
+    if (FAILED(texture->GetSurfaceLevel(0, &surface))) {
+        MessageBoxA(NULL, "GetSurfaceLevel", "DTexture", MB_OK);
+        return false;
+    }
+    this->width = width;
+    this->height = height;
+    return true;
+}
