@@ -176,22 +176,27 @@ void reportFrameRate(D3D9Display& display) {
     display.frameClock.mark();
 }
 
+bool drawFrame(BassTimer& timer, sync::Device& syncDevice, Track* const tracks[showTrackCount]) {
+    float row = timer.getRow();
+    bool goOn = syncDevice.update(row);
+    auto value = [&](int index) { return tracks[index]->getValue(row); };
+    camera.setCamera(value(camX), value(camY), value(camZ), value(viewX), value(viewY),
+                     value(viewZ), value(camFov));
+    runPart(static_cast<int>(value(part)), timer.getPositionSeconds(), row, tracks);
+    runFilter(static_cast<int>(value(filter)), row, tracks);
+    int overlay = static_cast<int>(value(gradient));
+    if (overlay >= 1 && overlay <= 3) {
+        drawGradientOverlay(overlay, row, tracks);
+    }
+    return goOn;
+}
+
 void runShow(BassTimer& timer, sync::Device& syncDevice, Track* const tracks[showTrackCount],
              D3D9Display& display) {
     bool done = false;
     while (!done) {
-        float row = timer.getRow();
-        if (!syncDevice.update(row)) {
+        if (!drawFrame(timer, syncDevice, tracks)) {
             done = true;
-        }
-        auto value = [&](int index) { return tracks[index]->getValue(row); };
-        camera.setCamera(value(camX), value(camY), value(camZ), value(viewX), value(viewY),
-                         value(viewZ), value(camFov));
-        runPart(static_cast<int>(value(part)), timer.getPositionSeconds(), row, tracks);
-        runFilter(static_cast<int>(value(filter)), row, tracks);
-        int overlay = static_cast<int>(value(gradient));
-        if (overlay >= 1 && overlay <= 3) {
-            drawGradientOverlay(overlay, row, tracks);
         }
         device->Present(NULL, NULL, NULL, NULL);
         reportFrameRate(display);

@@ -16,6 +16,11 @@ void runPart(int value, float time, float row, Track* const tracks[]);
 void runFilter(int value, float row, Track* const tracks[]);
 void drawGradientOverlay(int overlay, float row, Track* const tracks[]);
 
+// Everything of a frame before it is presented: the row, the sync update,
+// the camera, the part, the filter and the overlay. False when the sync
+// device asks for the end.
+bool drawFrame(BassTimer& timer, sync::Device& syncDevice, Track* const tracks[showTrackCount]);
+
 void runShow(BassTimer& timer, sync::Device& syncDevice, Track* const tracks[showTrackCount],
              D3D9Display& display);
 void reportFrameRate(D3D9Display& display);

@@ -1,10 +1,6 @@
 #include "plot.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#include <stb_easy_font.h>
-#pragma GCC diagnostic pop
-#include <stb_image_write.h>
+#include "canvas.h"
 
 #include <algorithm>
 #include <array>
@@ -16,9 +12,10 @@
 
 namespace {
 
-struct Colour {
-    std::uint8_t r, g, b;
-};
+using canvas::Colour;
+using canvas::Image;
+using canvas::textHeight;
+using canvas::textWidth;
 
 constexpr Colour black{0, 0, 0};
 constexpr Colour gridColour{225, 225, 225};
@@ -35,68 +32,6 @@ constexpr std::array<Colour, 10> palette = {{{31, 119, 180},
                                              {127, 127, 127},
                                              {188, 189, 34},
                                              {23, 190, 207}}};
-
-constexpr int textScale = 2; // the bitmap font is tiny; draw it at twice its size
-
-class Image {
-  public:
-    Image(int width, int height)
-        : width(width), height(height),
-          pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3, 255) {}
-
-    void set(int x, int y, Colour c) {
-        if (x < 0 || y < 0 || x >= width || y >= height) {
-            return;
-        }
-        const std::size_t at =
-            (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x) * 3;
-        pixels[at] = c.r;
-        pixels[at + 1] = c.g;
-        pixels[at + 2] = c.b;
-    }
-
-    void fill(int x0, int y0, int x1, int y1, Colour c) {
-        for (int y = std::max(y0, 0); y < std::min(y1, height); ++y) {
-            for (int x = std::max(x0, 0); x < std::min(x1, width); ++x) {
-                set(x, y, c);
-            }
-        }
-    }
-
-    // Text with its top-left corner at (x, y).
-    void text(int x, int y, const std::string& s, Colour c) {
-        std::string copy = s;
-        static char buffer[60000];
-        const int quads = stb_easy_font_print(0.0f, 0.0f, copy.data(), nullptr, buffer,
-                                              static_cast<int>(sizeof buffer));
-        // Each quad: four vertices of x, y, z floats and four colour bytes.
-        for (int q = 0; q < quads; ++q) {
-            float v[2][2];
-            for (int corner = 0; corner < 2; ++corner) {
-                const char* vertex = buffer + (q * 4 + corner * 2) * 16;
-                std::memcpy(v[corner], vertex, sizeof v[corner]);
-            }
-            fill(x + static_cast<int>(std::lround(v[0][0] * textScale)),
-                 y + static_cast<int>(std::lround(v[0][1] * textScale)),
-                 x + static_cast<int>(std::lround(v[1][0] * textScale)),
-                 y + static_cast<int>(std::lround(v[1][1] * textScale)), c);
-        }
-    }
-
-    const std::vector<std::uint8_t>& data() const { return pixels; }
-
-  private:
-    int width;
-    int height;
-    std::vector<std::uint8_t> pixels;
-};
-
-int textWidth(const std::string& s) {
-    std::string copy = s;
-    return stb_easy_font_width(copy.data()) * textScale;
-}
-
-constexpr int textHeight = 7 * textScale;
 
 // A step of 1, 2 or 5 times a power of ten giving about `wanted` intervals.
 double niceStep(double range, int wanted) {
@@ -255,7 +190,7 @@ bool plotTracks(const std::vector<PlotTrack>& tracks, const PlotOptions& options
         y += textHeight + 8;
     }
 
-    if (!stbi_write_png(path.c_str(), width, height, 3, image.data().data(), width * 3)) {
+    if (!image.writePng(path)) {
         error = "cannot write " + path;
         return false;
     }
