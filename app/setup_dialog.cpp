@@ -4,6 +4,8 @@
 #include "resources/error_report.h"
 #include "win32_ext.h"
 
+#include <stb_image.h>
+
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -35,8 +37,10 @@ namespace {
 
 constexpr unsigned minimumModeWidth = 640;
 
-// The picture beside the lists: a night sky over a horizon, drawn here so
-// the dialog needs no file.
+// The picture beside the lists comes from the data tree; without it a night
+// sky over a horizon is drawn here, so the dialog never lacks one.
+constexpr const char* picturePath = "vellumir/setup/picture.png";
+
 win32::Bitmap makePicture() {
     win32::Bitmap bitmap;
     bitmap.width = 125;
@@ -73,6 +77,23 @@ win32::Bitmap makePicture() {
         }
     }
     return bitmap;
+}
+
+win32::Bitmap loadPicture() {
+    int width = 0, height = 0, channels = 0;
+    if (stbi_uc* pixels = stbi_load(picturePath, &width, &height, &channels, 3)) {
+        win32::Bitmap bitmap;
+        if (width == 125 && height == 200) {
+            bitmap.width = width;
+            bitmap.height = height;
+            bitmap.rgb.assign(pixels, pixels + static_cast<std::size_t>(width * height * 3));
+        }
+        stbi_image_free(pixels);
+        if (bitmap.width) {
+            return bitmap;
+        }
+    }
+    return makePicture();
 }
 
 LRESULT send(HWND dialog, int id, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
@@ -232,7 +253,7 @@ void registerSetupDialog() {
         {-1, ControlKind::Picture, "", setupDialogPicture, 7, 7, 73, 128},
     };
     win32::registerDialogTemplate(setupDialogTemplate, std::move(dialog));
-    win32::registerBitmap(setupDialogPicture, makePicture());
+    win32::registerBitmap(setupDialogPicture, loadPicture());
 }
 
 INT_PTR setupDialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
