@@ -51,6 +51,10 @@ class MainLoopTest : public ShowFixture {
   protected:
     void SetUp() override {
         ShowFixture::SetUp();
+        // As the display does: a depth surface of the screen's size is current.
+        device->CreateDepthStencilSurface(1024, 768, D3DFMT_D24X8, D3DMULTISAMPLE_NONE, 0, TRUE,
+                                          &screenDepth, NULL);
+        device->SetDepthStencilSurface(screenDepth);
         previous = std::filesystem::current_path();
         std::filesystem::current_path(dir);
         const std::vector<std::string> filter = {"float4x4 matProjection;", "texture tex0;"};
@@ -69,6 +73,7 @@ class MainLoopTest : public ShowFixture {
                 {"float4x4 matProjection;", "texture tex0;", "texture tex1;", "float radius;"}, 3));
         write("DefaultFilters/color.fx", show_test::effectSource({"float4x4 matProjection;"}, 1));
         loadFilters();
+        recorder.setName(mainTarget.multisampleTarget, "mainTarget.ms");
         addEffect(sceneEffects, "texture",
                   {"float4x4 matWorldViewProjection;", "texture tex0;", "float alpha;",
                    "float inv;", "float fade;"},
@@ -89,6 +94,8 @@ class MainLoopTest : public ShowFixture {
             quad->release();
         }
         std::filesystem::current_path(previous);
+        device->SetDepthStencilSurface(NULL);
+        screenDepth->Release();
         ShowFixture::TearDown();
     }
 
@@ -103,6 +110,7 @@ class MainLoopTest : public ShowFixture {
     }
 
     StubTracks tracks;
+    IDirect3DSurface9* screenDepth = nullptr;
     std::filesystem::path previous;
 };
 
@@ -136,8 +144,11 @@ TEST_F(MainLoopTest, PartFallbackClearsTheMainTargetToGreen) {
         SCOPED_TRACE(value);
         recorder.calls.clear();
         runPart(static_cast<int>(value), 0, 0, tracks.get());
-        EXPECT_THAT(recorder.only({"Clear"}),
-                    ElementsAre("Clear(0, null, D3DCLEAR_TARGET, 0x0000ff00, 1, 0)"));
+        EXPECT_THAT(recorder.only({"Clear", "SetRenderTarget"}),
+                    ElementsAre("SetRenderTarget(0, mainTarget.ms)",
+                                "Clear(0, null, D3DCLEAR_TARGET, 0x0000ff00, 1, 0)",
+                                "SetRenderTarget(0, backBuffer)"));
+        EXPECT_TRUE(boxes.empty());
     }
 }
 

@@ -1,0 +1,3 @@
+// The OpenGL device fixture of the platform tests, built into this program
+// as well.
+#include "platform_gl/gl_fixture.cpp"
