@@ -1,0 +1,38 @@
+// Backdrops: a picture on a screen quad (the gradient sky behind the
+// particles) or on the sky plane mesh (the light map above the lit sphere).
+// Pass 0 shows "tex0" with its alpha times "alpha".
+float4x4 matWorldViewProjection = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+float alpha = 1.0;
+texture tex0;
+
+// Mirrored: the sky plane repeats its light map without seams, and the quad's
+// gradient does not bleed its top row into its bottom one.
+sampler2D sky = sampler_state {
+    Texture = <tex0>;
+    MinFilter = Linear; MagFilter = Linear; MipFilter = Linear;
+    AddressU = Mirror; AddressV = Mirror;
+};
+
+vertexshader VS {
+    in vec3 POSITION;
+    in vec2 TEXCOORD0;
+    out vec2 uv;
+    void main() {
+        // Upright on the screen quads, which count v up the screen.
+        uv = vec2(TEXCOORD0.x, 1.0 - TEXCOORD0.y);
+        gl_Position = matWorldViewProjection * vec4(POSITION, 1.0);
+    }
+}
+
+pixelshader PS {
+    in vec2 uv;
+    out vec4 result;
+    void main() {
+        vec4 c = texture(sky, uv);
+        result = vec4(c.rgb, c.a * alpha);
+    }
+}
+
+technique Sky {
+    pass P0 { VertexShader = VS; PixelShader = PS; }
+}
