@@ -2,6 +2,8 @@
 // device installed as the global one, for the mesh tests.
 #pragma once
 
+#include "support/scratch_dir.h"
+
 #include "gfx/display.h"
 #include "recording.h"
 #include "resources/mesh.h"
@@ -81,46 +83,7 @@ inline MeshFileContents fixtureMesh(std::uint16_t mask, std::uint32_t stride, st
     return mesh;
 }
 
-// A fresh directory per test, removed afterwards.
-class ScratchFiles {
-  public:
-    ScratchFiles() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = "zestro_mesh_" + std::to_string(::getpid());
-        if (info) {
-            name += std::string("_") + info->test_suite_name() + "_" + info->name();
-        }
-        for (char& c : name) {
-            if (c == '/') {
-                c = '_';
-            }
-        }
-        dir_ = std::filesystem::temp_directory_path() / name;
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-    }
-    ~ScratchFiles() {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
-    ScratchFiles(const ScratchFiles&) = delete;
-    ScratchFiles& operator=(const ScratchFiles&) = delete;
-
-    std::string file(const std::string& name) const { return (dir_ / name).string(); }
-    std::string write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
-        const std::string path = file(name);
-        std::FILE* out = std::fopen(path.c_str(), "wb");
-        EXPECT_NE(out, nullptr);
-        if (out) {
-            std::fwrite(bytes.data(), 1, bytes.size(), out);
-            std::fclose(out);
-        }
-        return path;
-    }
-
-  private:
-    std::filesystem::path dir_;
-};
+using ScratchFiles = ScratchDir;
 
 // The recording device as the global `device` for the length of a test.
 class RecordingDeviceTest : public ::testing::Test {

@@ -85,7 +85,7 @@ TEST_F(MeshInspect, SaysWhyAFileIsRefused) {
     EXPECT_THAT(result.out, HasSubstr("  offset  32  BLENDWEIGHT FLOAT1\n"));
     EXPECT_THAT(result.out, HasSubstr("\nvalid: no: " + stride.problem + "\n"));
 
-    const std::string empty = files.write("empty.mesh", {});
+    const std::string empty = files.write("empty.mesh", std::string());
     const ToolRun cut = run("'" + empty + "'");
     EXPECT_EQ(cut.status, 1);
     EXPECT_EQ(cut.out, "file: " + empty + " (0 bytes)\n" +

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "recording.h"
+#include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -15,39 +16,7 @@ namespace recording_test {
 
 using d3d9::recording::Recorder;
 
-class ScratchDir {
-  public:
-    ScratchDir() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = "zestro_recording_" + std::to_string(::getpid());
-        if (info) {
-            name += std::string("_") + info->test_suite_name() + "_" + info->name();
-        }
-        for (char& c : name) {
-            if (c == '/') {
-                c = '_';
-            }
-        }
-        dir_ = std::filesystem::temp_directory_path() / name;
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-    std::string write(const std::string& name, const std::string& bytes) const {
-        std::string path = (dir_ / name).string();
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
-
-  private:
-    std::filesystem::path dir_;
-};
+using ::ScratchDir;
 
 // The start of a PNG file: signature and header chunk, enough to be taken
 // for a PNG of that size.

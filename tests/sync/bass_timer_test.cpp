@@ -1,6 +1,6 @@
 // The music timer over a real stream of the audio library, without a sound
 // card: decode streams for exact positions, a silent device for play/pause.
-#include "scratch_dir.h"
+#include "support/scratch_dir.h"
 
 #include "mp3.h"
 #include "platform/bass/bass.h"

@@ -1,5 +1,5 @@
 // The player device: tracks by name, each read from its own file once.
-#include "scratch_dir.h"
+#include "support/scratch_dir.h"
 
 #include "platform/win32/win32_ext.h"
 #include "sync/device.h"

@@ -1,5 +1,5 @@
 // Track files: the packed little-endian records, and damaged files.
-#include "scratch_dir.h"
+#include "support/scratch_dir.h"
 
 #include "platform/win32/win32_ext.h"
 #include "sync/track_file.h"

@@ -1,5 +1,5 @@
 // The track tool, run as the show's makers run it.
-#include "scratch_dir.h"
+#include "support/scratch_dir.h"
 
 #include "sync/track_file.h"
 

@@ -1,7 +1,7 @@
 // The score format: what a maker writes, what the renderer gets, and how a
 // bad line is reported.
 #include "score.h"
-#include "scratch.h"
+#include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Where sections start, in bars, rows, seconds and samples: the numbers the
 // choreography is written against.
 #include "score.h"
-#include "scratch.h"
+#include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +91,7 @@ class ShowScore : public ::testing::Test {
 };
 
 TEST_F(ShowScore, SectionsMdHoldsTheCurrentMap) {
-    const std::string notes = readFile(dir + "sections.md");
+    const std::string notes = readText(dir + "sections.md");
     EXPECT_NE(notes.find(synth::formatSectionMap(score)), std::string::npos)
         << "paste the output of `synth orvek.score --sections` into sections.md:\n"
         << synth::formatSectionMap(score);

@@ -1,5 +1,5 @@
 // The synth tool, run as the build and the makers run it.
-#include "scratch.h"
+#include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -26,12 +26,12 @@ class SynthTool : public ::testing::Test {
         const int raw = std::system(command.c_str());
         ToolRun result;
         result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        result.out = readFile(out);
-        result.err = readFile(err);
+        result.out = readText(out);
+        result.err = readText(err);
         return result;
     }
 
-    SynthScratch dir;
+    ScratchDir dir;
 };
 
 const std::string shortScore = "tempo 153\n"
@@ -44,15 +44,15 @@ const std::string shortScore = "tempo 153\n"
 
 TEST_F(SynthTool, WritesTheSameMp3TwiceAndPrintsTheSections) {
     const std::string score = dir.file("short.score");
-    writeFile(score, shortScore);
+    writeText(score, shortScore);
     const ToolRun first = run("'" + score + "' --bars 1-2 --out '" + dir.file("a.mp3") + "'");
     ASSERT_EQ(first.status, 0) << first.err;
     const ToolRun second =
         run("'" + score + "' --bars 1-2 --sections --out '" + dir.file("b.mp3") + "'");
     ASSERT_EQ(second.status, 0) << second.err;
-    const std::string a = readFile(dir.file("a.mp3"));
+    const std::string a = readText(dir.file("a.mp3"));
     EXPECT_GT(a.size(), 1000u);
-    EXPECT_TRUE(a == readFile(dir.file("b.mp3")));
+    EXPECT_TRUE(a == readText(dir.file("b.mp3")));
     EXPECT_NE(second.out.find("| one | 8 | 0 | 0 | 0.000 |\n"
                               "| two | 8 | 8 | 160 | 12.549 |\n"
                               "| end |  | 16 | 320 | 25.098 |\n"),
@@ -62,13 +62,13 @@ TEST_F(SynthTool, WritesTheSameMp3TwiceAndPrintsTheSections) {
 
 TEST_F(SynthTool, ABadScoreWritesNothingAndSaysWhere) {
     const std::string score = dir.file("bad.score");
-    writeFile(score, "tempo 153\ninstrument k kick\npattern beat k\n  x x x\n");
+    writeText(score, "tempo 153\ninstrument k kick\npattern beat k\n  x x x\n");
     const ToolRun result = run("'" + score + "' --out '" + dir.file("x.mp3") + "'");
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find("bad.score: line 4: a bar has 1, 2, 4, 8 or 16 steps, got 3"),
               std::string::npos)
         << result.err;
-    EXPECT_TRUE(readFile(dir.file("x.mp3")).empty());
+    EXPECT_TRUE(readText(dir.file("x.mp3")).empty());
 }
 
 } // namespace
