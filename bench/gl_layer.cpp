@@ -8,6 +8,8 @@
 #include "d3dx_effect.h"
 #include "win32.h"
 
+#include "bench_device.h"
+
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -65,23 +67,8 @@ struct Layer {
     IDirect3DVertexDeclaration9* declaration = nullptr;
 
     bool open() {
-        window = CreateWindowExA(0, "static", "bench", WS_POPUP, 0, 0, width, height, nullptr,
-                                 nullptr, nullptr, nullptr);
-        direct3D = Direct3DCreate9(D3D_SDK_VERSION);
-        if (!window || !direct3D) {
-            return false;
-        }
-        D3DPRESENT_PARAMETERS parameters{};
-        parameters.BackBufferWidth = width;
-        parameters.BackBufferHeight = height;
-        parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
-        parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        parameters.hDeviceWindow = window;
-        parameters.Windowed = TRUE;
-        parameters.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        if (FAILED(direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
-                                          D3DCREATE_HARDWARE_VERTEXPROCESSING, &parameters,
-                                          &device))) {
+        device = openBenchDevice(width, height, &window, &direct3D);
+        if (!device) {
             return false;
         }
         auto path = std::filesystem::temp_directory_path() / "zestro-bench-gl-layer.fx";

@@ -16,6 +16,8 @@
 #include "win32.h"
 #include "win32_ext.h"
 
+#include "bench_device.h"
+
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -52,23 +54,8 @@ struct Show {
         win32::setMessageBoxSink([](const std::string& caption, const std::string& text) {
             std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
         });
-        window = CreateWindowExA(0, "static", "bench", WS_POPUP, 0, 0, width, height, nullptr,
-                                 nullptr, nullptr, nullptr);
-        direct3D = Direct3DCreate9(D3D_SDK_VERSION);
-        if (!window || !direct3D) {
-            return false;
-        }
-        D3DPRESENT_PARAMETERS parameters{};
-        parameters.BackBufferWidth = width;
-        parameters.BackBufferHeight = height;
-        parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
-        parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        parameters.hDeviceWindow = window;
-        parameters.Windowed = TRUE;
-        parameters.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        if (FAILED(direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
-                                          D3DCREATE_HARDWARE_VERTEXPROCESSING, &parameters,
-                                          &device)) ||
+        device = openBenchDevice(width, height, &window, &direct3D);
+        if (!device ||
             FAILED(device->CreateDepthStencilSurface(
                 width, height, D3DFMT_D24X8, D3DMULTISAMPLE_NONE, 0, TRUE, &depth, nullptr))) {
             return false;
