@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(EachReference, ChangedReference, ::testing::ValuesIn(ca
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FrameComparison, FailsFramesOfAnotherSizeOrNoFrame) {
-    const Frame original = reference("part1");
+    const Frame original = reference("boxes");
     ASSERT_FALSE(original.empty());
     Frame cropped = original;
     cropped.height -= 1;

@@ -44,13 +44,13 @@ struct GoldenCase {
 const std::vector<GoldenCase> goldenCases = {
     // The composite of the two boxes, seen from the track camera through the
     // ripple grid, with the logo over it.
-    {"part1", {{"0_part", 1}, {"2_st2", 12.5f}, {"1_cam.z", 2.3f}, {"2_st5", 1}}},
+    {"boxes", {{"0_part", 1}, {"2_st2", 12.5f}, {"1_cam.z", 2.3f}, {"2_st5", 1}}},
     // The terrain, textured with the composite, under a spinning box and the
     // gradient wash on the sky-blue clear.
-    {"part2", {{"0_part", 2}, {"2_st1", 20}}},
+    {"bump_grid", {{"0_part", 2}, {"2_st1", 20}}},
     // Both boxes above the bright band of the gradient sky, the particle
     // stream flowing through, fully opaque.
-    {"part3",
+    {"particles",
      {{"0_part", 3},
       {"0_flash", 1},
       {"1_cam.x", 130},
@@ -59,9 +59,9 @@ const std::vector<GoldenCase> goldenCases = {
       {"1_cam.fov", 1.0f},
       {"1_view.y", 40}}},
     // The credits picture at 0.6 over the turning sphere.
-    {"part4", {{"0_part", 4}, {"3_smile", 0.6f}}},
+    {"credits", {{"0_part", 4}, {"3_smile", 0.6f}}},
     // The sky plane from below, its blue rim at the top, the lit sphere added.
-    {"part5",
+    {"lit_sphere",
      {{"0_part", 5},
       {"1_cam.x", 0},
       {"1_cam.y", -150},
@@ -72,7 +72,7 @@ const std::vector<GoldenCase> goldenCases = {
       {"1_view.z", 0.5f}}},
     // The first frame through the glow filter, then the gradient overlay
     // and the blue vignette.
-    {"part1_glow_overlay1",
+    {"boxes_glow_overlay1",
      {{"0_part", 1},
       {"2_st2", 12.5f},
       {"1_cam.z", 2.3f},

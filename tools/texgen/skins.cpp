@@ -37,8 +37,8 @@ Rgba dome(float u, float v, float cx, float cy, float r, Colour base) {
     }
     const float nz = std::sqrt(std::max(0.0f, 1.0f - d2));
     const float light = std::max(0.0f, -0.5f * dx - 0.55f * dy + 0.67f * nz);
-    const float spec = std::pow(light, 24.0f);
-    return {screen(base * (0.35f + 0.8f * light), rgb(255, 255, 255) * spec), cover};
+    const float highlight = std::pow(light, 24.0f);
+    return {screen(base * (0.35f + 0.8f * light), rgb(255, 255, 255) * highlight), cover};
 }
 
 Rgba blend(Rgba below, Rgba top) {
