@@ -127,9 +127,10 @@ class Buffer {
     DWORD lockFlags_ = 0;
 };
 
-class VertexBuffer final : public RefCounted<IDirect3DVertexBuffer9> {
+// Vertex and index buffers differ only in the interface they offer.
+template <class Interface> class BufferObject final : public RefCounted<Interface> {
   public:
-    VertexBuffer(ContextPtr context, UINT length, DWORD usage) : buffer_(context, length, usage) {}
+    BufferObject(ContextPtr context, UINT length, DWORD usage) : buffer_(context, length, usage) {}
     HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override {
         return buffer_.lock(offset, size, data, flags);
     }
@@ -139,19 +140,8 @@ class VertexBuffer final : public RefCounted<IDirect3DVertexBuffer9> {
   private:
     Buffer buffer_;
 };
-
-class IndexBuffer final : public RefCounted<IDirect3DIndexBuffer9> {
-  public:
-    IndexBuffer(ContextPtr context, UINT length, DWORD usage) : buffer_(context, length, usage) {}
-    HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override {
-        return buffer_.lock(offset, size, data, flags);
-    }
-    HRESULT Unlock() override { return buffer_.unlock(); }
-    GLuint name() const { return buffer_.name(); }
-
-  private:
-    Buffer buffer_;
-};
+using VertexBuffer = BufferObject<IDirect3DVertexBuffer9>;
+using IndexBuffer = BufferObject<IDirect3DIndexBuffer9>;
 
 // Vertex attribute locations by declaration usage, shared with the effect
 // runtime, which binds the semantic names of vertex program inputs to them.
