@@ -11,8 +11,11 @@
 #include "sync/track.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
 #include <string>
 
 void reportError(const char* text) {
@@ -29,6 +32,31 @@ int endEarly(D3D9Display& display, const char* text, int result) {
     display.release();
     return result;
 }
+
+// Testing aid: ZESTRO_INJECT_FAULT names a step ("loading", "sync-device" or
+// "playing") that then runs out of memory, so tests reach the error paths.
+bool faultInjectedAt(const char* step) {
+    const char* chosen = std::getenv("ZESTRO_INJECT_FAULT");
+    return chosen && std::strcmp(chosen, step) == 0;
+}
+
+void injectFault(const char* step) {
+    if (faultInjectedAt(step)) {
+        throw std::bad_alloc();
+    }
+}
+
+// The injected fault of the first frame: a sync device whose update fails.
+class FailingUpdate : public sync::Device {
+  public:
+    explicit FailingUpdate(std::unique_ptr<sync::Device> inner)
+        : sync::Device(std::string()), inner(std::move(inner)) {}
+    Track* getTrack(const std::string& name) override { return inner->getTrack(name); }
+    bool update(float) override { throw std::bad_alloc(); }
+
+  private:
+    std::unique_ptr<sync::Device> inner;
+};
 
 } // namespace
 
@@ -66,6 +94,7 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
 
     try {
         loadFilters();
+        injectFault("loading");
         loadResources();
     } catch (const std::exception& error) {
         // Only running out of memory can end loading early.
@@ -76,10 +105,14 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
 
     try {
         BassTimer timer(stream, 153.0f, 5);
+        injectFault("sync-device");
         std::unique_ptr<sync::Device> syncDevice(
             createPlayerDevice(std::string(trackBasePath), timer));
         if (!syncDevice) {
             throw "something went wrong - failed to connect to host?";
+        }
+        if (faultInjectedAt("playing")) {
+            syncDevice = std::make_unique<FailingUpdate>(std::move(syncDevice));
         }
         Track* tracks[showTrackCount];
         for (int i = 0; i < showTrackCount; ++i) {
