@@ -89,13 +89,23 @@ struct Library {
     std::mutex mutex; // everything below, shared with the audio callback
     bool initialised = false;
     uint64_t generation = 0; // counts BASS_Init calls, so a stream outliving its library is refused
-    bool silent = false;  // device 0
+    bool silent = false;     // device 0
     SDL_AudioDeviceID device = 0;
     int deviceRate = 44100;
     std::map<DWORD, std::unique_ptr<Stream>> streams;
     DWORD nextHandle = firstHandle;
     std::vector<int32_t> mix;
     std::vector<int16_t> scratch;
+
+    // A program may end without BASS_Free (the show does on its error path).
+    // The device's thread runs the callback over this state until the device
+    // is closed, so close it before the members go; closing waits for a
+    // running callback.
+    ~Library() {
+        if (device != 0) {
+            SDL_CloseAudioDevice(device);
+        }
+    }
 };
 
 Library& library() {

@@ -7,6 +7,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -36,7 +37,9 @@ class StartupTest : public ::testing::Test {
   protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() / (std::string("zestro_startup_") + info->name());
+        std::string name = std::string("zestro_startup_") + info->name();
+        std::replace(name.begin(), name.end(), '/', '_'); // parameterised tests
+        dir = fs::temp_directory_path() / name;
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -128,5 +131,41 @@ TEST_F(StartupTest, BadOptionsAreRefusedWithOneLine) {
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_THAT(help.out, HasSubstr("--mode WxH[@Hz]"));
 }
+
+struct InjectedFault {
+    const char* step;
+    bool loaded; // the fault comes after loading
+};
+
+void PrintTo(const InjectedFault& fault, std::ostream* out) {
+    *out << fault.step;
+}
+
+class InjectedFaultTest : public StartupTest,
+                          public ::testing::WithParamInterface<InjectedFault> {};
+
+// Running out of memory is reported and ends with -1 wherever it happens; the
+// audio device, still open on these paths, must not bring the exit down.
+TEST_P(InjectedFaultTest, IsReportedAndEndsWithMinusOne) {
+    writeSoundtrack();
+    const InjectedFault& fault = GetParam();
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        SCOPED_TRACE("run " + std::to_string(attempt));
+        Outcome outcome = run(windowed, std::string("ZESTRO_INJECT_FAULT=") + fault.step);
+        ASSERT_EQ(outcome.exitCode, 255) << outcome.err;
+        EXPECT_THAT(outcome.err, HasSubstr("*** error: std::bad_alloc\n"));
+        EXPECT_EQ(outcome.out.find("loading complete") != std::string::npos, fault.loaded);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, InjectedFaultTest,
+                         ::testing::Values(InjectedFault{"loading", false},
+                                           InjectedFault{"sync-device", true},
+                                           InjectedFault{"playing", true}),
+                         [](const ::testing::TestParamInfo<InjectedFault>& info) {
+                             std::string name = info.param.step;
+                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                             return name;
+                         });
 
 } // namespace
