@@ -20,6 +20,7 @@
 #include <mpg123.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -27,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <vector>
 
 namespace {
@@ -253,6 +255,21 @@ void SDLCALL audioCallback(void*, Uint8* out, int length) {
                 static_cast<size_t>(length - count * deviceFrameBytes));
 }
 
+// The decoded audio one stream may hold. Streams live in memory whole; 1 GiB
+// is over an hour and a half of 44.1 kHz stereo (the show's soundtrack is a
+// few minutes), keeps a file that decodes to hours from exhausting memory,
+// and keeps every byte count of a stream below 2^31.
+constexpr uint64_t defaultDecodedByteLimit = uint64_t{1} << 30;
+std::atomic<uint64_t> decodedByteLimit{defaultDecodedByteLimit};
+
+// The most PCM frames an MP3 file of `fileBytes` can decode to at `rate`:
+// MPEG-1 (32 kHz and up) frames carry at least 32 kbit/s, MPEG-2 and 2.5
+// frames at least 8 kbit/s.
+uint64_t mostFramesIn(uint64_t fileBytes, long rate) {
+    const uint64_t leastBytesPerSecond = rate >= 32000 ? 4000 : 1000;
+    return fileBytes * static_cast<uint64_t>(rate) / leastBytesPerSecond;
+}
+
 struct Mpg123Deleter {
     void operator()(mpg123_handle* handle) const {
         mpg123_close(handle);
@@ -299,34 +316,44 @@ int decodeFile(const char* path, Stream& stream) {
     mpg123_format_none(mh);
     mpg123_format(mh, rate, channels, MPG123_ENC_SIGNED_16);
 
-    // Reserve from the length the Info tag (or the file size) announces; the
-    // decode itself settles the exact length. No mpg123_scan: decoding after
-    // its rewind can differ from a straight decode in the last bit.
-    uint64_t expected = 0;
-    const off_t announced = mpg123_length(mh);
-    if (announced > 0 && announced < static_cast<off_t>(rate) * 60 * 60 * 4) {
-        expected = static_cast<uint64_t>(announced);
-    }
+    // The length the Info tag (or the file size) announces is only a hint for
+    // the reservation, capped by what the file could hold: a header can claim
+    // hours in a few kilobytes. An exact announcement still means the buffer
+    // never grows. No mpg123_scan: decoding after its rewind can differ from a
+    // straight decode in the last bit.
+    const uint64_t limit = decodedByteLimit.load();
     const size_t frameBytes = static_cast<size_t>(channels) * 2;
-    std::vector<int16_t> pcm(static_cast<size_t>(expected) * static_cast<size_t>(channels));
-    // Decoding goes straight into `pcm`; near or past the announced end it goes
-    // through `spill`, so an exact announcement never grows the big buffer.
-    std::vector<unsigned char> spill(16384);
-    size_t bytes = 0;
-    for (;;) {
-        const size_t room = pcm.size() * 2 - bytes;
-        size_t done = 0;
-        if (room >= spill.size()) {
-            status =
-                mpg123_read(mh, reinterpret_cast<unsigned char*>(pcm.data()) + bytes, room, &done);
-        } else {
-            status = mpg123_read(mh, spill.data(), spill.size(), &done);
-            if (done > room) {
-                const size_t needed = (bytes + done) / 2;
-                pcm.resize(std::max(needed, pcm.size() + pcm.size() / 4 + 65536));
-            }
-            std::memcpy(reinterpret_cast<unsigned char*>(pcm.data()) + bytes, spill.data(), done);
+    const off_t announced = mpg123_length(mh);
+    std::error_code sizeError;
+    const uint64_t fileBytes = std::filesystem::file_size(path, sizeError);
+    std::vector<int16_t> pcm;
+    if (announced > 0 && !sizeError) {
+        const uint64_t hint = std::min(
+            {static_cast<uint64_t>(announced), mostFramesIn(fileBytes, rate), limit / frameBytes});
+        try {
+            pcm.reserve(static_cast<size_t>(hint) * static_cast<size_t>(channels));
+        } catch (const std::bad_alloc&) {
+            // Only a hint: the decode grows the buffer as far as memory allows.
         }
+    }
+    std::vector<int16_t> chunk(32768);
+    uint64_t bytes = 0;
+    for (;;) {
+        size_t done = 0;
+        status = mpg123_read(mh, reinterpret_cast<unsigned char*>(chunk.data()), chunk.size() * 2,
+                             &done);
+        if (bytes + done > limit) {
+            return BASS_ERROR_MEM;
+        }
+        const size_t samples = done / 2;
+        if (pcm.capacity() - pcm.size() < samples) {
+            // Grow by half, not double: the old and new buffers coexist while
+            // growing, and a long file is a large share of memory.
+            const size_t grown = pcm.capacity() + pcm.capacity() / 2 + 65536;
+            pcm.reserve(std::max(pcm.size() + samples,
+                                 std::min<size_t>(grown, static_cast<size_t>(limit / 2))));
+        }
+        pcm.insert(pcm.end(), chunk.begin(), chunk.begin() + static_cast<ptrdiff_t>(samples));
         bytes += done;
         if (status != MPG123_OK && status != MPG123_NEW_FORMAT) {
             break; // MPG123_DONE at the end; a damaged tail ends the stream where it breaks
@@ -462,8 +489,9 @@ BOOL BASS_Update() {
     return succeed(TRUE);
 }
 
-HSTREAM BASS_StreamCreateFile(BOOL memory, const void* file, DWORD offset, DWORD length,
-                              DWORD flags) {
+namespace {
+
+HSTREAM createFileStream(BOOL memory, const void* file, DWORD offset, DWORD length, DWORD flags) {
     Library& lib = library();
     int deviceRate = 0;
     bool silent = false;
@@ -507,6 +535,24 @@ HSTREAM BASS_StreamCreateFile(BOOL memory, const void* file, DWORD offset, DWORD
     stream->handle = handle;
     lib.streams.emplace(handle, std::move(stream));
     return succeed(handle);
+}
+
+} // namespace
+
+HSTREAM BASS_StreamCreateFile(BOOL memory, const void* file, DWORD offset, DWORD length,
+                              DWORD flags) {
+    // A C interface: nothing may escape it.
+    try {
+        return createFileStream(memory, file, offset, length, flags);
+    } catch (const std::bad_alloc&) {
+        return failWith<HSTREAM>(BASS_ERROR_MEM, 0);
+    } catch (const std::exception&) {
+        return failWith<HSTREAM>(BASS_ERROR_UNKNOWN, 0);
+    }
+}
+
+void setDecodedByteLimit(QWORD bytes) {
+    decodedByteLimit = bytes != 0 ? bytes : defaultDecodedByteLimit;
 }
 
 BOOL BASS_StreamFree(HSTREAM handle) {

@@ -32,9 +32,10 @@ BOOL BASS_Start();
 BOOL BASS_Update();
 
 // Decodes the whole MP3 file (`memory` FALSE, offset and length 0) at
-// creation, gaplessly, so the length is always exact; BASS_STREAM_PRESCAN is
-// accepted and changes nothing. BASS_STREAM_DECODE makes a stream that is
-// read with BASS_ChannelGetData instead of played. 0 on failure.
+// creation, gaplessly, so the length is always exact (up to the limit below);
+// BASS_STREAM_PRESCAN is accepted and changes nothing. BASS_STREAM_DECODE
+// makes a stream that is read with BASS_ChannelGetData instead of played.
+// 0 on failure.
 HSTREAM BASS_StreamCreateFile(BOOL memory, const void* file, DWORD offset, DWORD length,
                               DWORD flags);
 BOOL BASS_StreamFree(HSTREAM stream);
@@ -60,7 +61,14 @@ DWORD BASS_ChannelGetData(DWORD channel, void* buffer, DWORD length);
 // The error code of the last call on this thread (0 = no error).
 int BASS_ErrorGetCode();
 
+// A stream decodes to at most 1 GiB of PCM (over an hour and a half of
+// 44.1 kHz stereo); a longer file, or one that does not fit in memory, is
+// refused with BASS_ERROR_MEM. Testing aid: sets another limit for the streams
+// created from now on; 0 restores the default.
+void setDecodedByteLimit(QWORD bytes);
+
 constexpr int BASS_OK = 0;
+constexpr int BASS_ERROR_MEM = 1;
 constexpr int BASS_ERROR_FILEOPEN = 2;
 constexpr int BASS_ERROR_DRIVER = 3;
 constexpr int BASS_ERROR_HANDLE = 5;

@@ -7,7 +7,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <numbers>
@@ -71,6 +73,84 @@ const std::string& fixturePath(const Fixture& fixture) {
         it = paths.emplace(fixture.name, path).first;
     }
     return it->second;
+}
+
+std::vector<uint8_t> encodeFixture(const Fixture& fixture) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!mp3::encodeMp3(fixtureInput(fixture), fixture.rate, fixture.channels, 128, &bytes,
+                        &error)) {
+        throw std::runtime_error(std::string("cannot encode ") + fixture.name + ": " + error);
+    }
+    return bytes;
+}
+
+size_t mp3FrameSize(const std::vector<uint8_t>& mp3, size_t offset) {
+    if (offset + 4 > mp3.size() || mp3[offset] != 0xff || (mp3[offset + 1] & 0xe0) != 0xe0 ||
+        ((mp3[offset + 1] >> 1) & 3) != 1) {
+        return 0; // no sync word, or not layer III
+    }
+    const int version = (mp3[offset + 1] >> 3) & 3; // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
+    const int bitrateIndex = mp3[offset + 2] >> 4;
+    const int rateIndex = (mp3[offset + 2] >> 2) & 3;
+    const int padding = (mp3[offset + 2] >> 1) & 1;
+    static constexpr int mpeg1Kbps[] = {0,   32,  40,  48,  56,  64,  80, 96,
+                                        112, 128, 160, 192, 224, 256, 320};
+    static constexpr int mpeg2Kbps[] = {0,  8,  16, 24,  32,  40,  48, 56,
+                                        64, 80, 96, 112, 128, 144, 160};
+    static constexpr int mpeg1Rates[] = {44100, 48000, 32000};
+    if (version == 1 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3) {
+        return 0;
+    }
+    const int divisor = version == 3 ? 1 : version == 2 ? 2 : 4;
+    const int rate = mpeg1Rates[rateIndex] / divisor;
+    const int kbps = version == 3 ? mpeg1Kbps[bitrateIndex] : mpeg2Kbps[bitrateIndex];
+    const int samplesPerFrame = version == 3 ? 1152 : 576;
+    return static_cast<size_t>(samplesPerFrame / 8 * kbps * 1000 / rate + padding);
+}
+
+void announceFrames(std::vector<uint8_t>& mp3, uint32_t frames) {
+    const size_t frameSize = mp3FrameSize(mp3, 0);
+    size_t tag = 0;
+    for (size_t i = 4; i + 4 <= frameSize && tag == 0; ++i) {
+        if (std::memcmp(&mp3[i], "Info", 4) == 0 || std::memcmp(&mp3[i], "Xing", 4) == 0) {
+            tag = i;
+        }
+    }
+    if (tag == 0 || (mp3[tag + 7] & 1) == 0) {
+        throw std::runtime_error("the first frame has no Info tag with a frame count");
+    }
+    for (int i = 0; i < 4; ++i) {
+        mp3[tag + 8 + static_cast<size_t>(i)] = static_cast<uint8_t>(frames >> (24 - 8 * i));
+    }
+    // The LAME extension after the tag ends with a CRC-16 (the reflected 0x8005
+    // polynomial) of every byte of the frame before it.
+    const uint32_t flags = mp3[tag + 7];
+    const size_t lame = tag + 8 + (flags & 1 ? 4 : 0) + (flags & 2 ? 4 : 0) +
+                        (flags & 4 ? 100 : 0) + (flags & 8 ? 4 : 0);
+    if (lame + 36 > frameSize || std::memcmp(&mp3[lame], "LAME", 4) != 0) {
+        return; // no extension, no checksum
+    }
+    uint16_t crc = 0;
+    for (size_t i = 0; i < lame + 34; ++i) {
+        crc ^= mp3[i];
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = crc & 1 ? static_cast<uint16_t>((crc >> 1) ^ 0xa001) : crc >> 1;
+        }
+    }
+    mp3[lame + 34] = static_cast<uint8_t>(crc >> 8);
+    mp3[lame + 35] = static_cast<uint8_t>(crc);
+}
+
+std::string writeTempFile(const std::string& name, const std::vector<uint8_t>& bytes) {
+    const std::string path = tempDir() + "/" + name;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        throw std::runtime_error("cannot write " + path);
+    }
+    return path;
 }
 
 Pcm decodeReference(const std::string& path) {

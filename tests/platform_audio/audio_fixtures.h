@@ -45,6 +45,16 @@ const std::string& fixturePath(const Fixture& fixture);
 const Pcm& reference(const Fixture& fixture);
 Pcm decodeReference(const std::string& path);
 
+// Made-up files, for decoders that must not trust what a file says about itself.
+// The MP3 writer's bytes for a fixture: an Info tag frame, then the audio frames.
+std::vector<uint8_t> encodeFixture(const Fixture& fixture);
+// The size of the MPEG audio layer III frame at `offset`; 0 when none starts there.
+size_t mp3FrameSize(const std::vector<uint8_t>& mp3, size_t offset);
+// Rewrites the frame count the writer's Info tag announces, and the tag's checksum.
+void announceFrames(std::vector<uint8_t>& mp3, uint32_t frames);
+// Writes the bytes to a file in tempDir() and returns its path.
+std::string writeTempFile(const std::string& name, const std::vector<uint8_t>& bytes);
+
 // Sets (or with nullopt unsets) an environment variable for a scope.
 class ScopedEnv {
   public:

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -191,6 +196,11 @@ TEST_F(NoSoundTest, FilesThatCannotBeDecodedAreRefused) {
     std::ofstream(garbage) << std::string(20000, 'x') << "this is not an MP3 file\n";
     const std::string empty = tempDir() + "/empty.mp3";
     std::ofstream{empty};
+    // The Info tag frame alone, announcing ten hours of frames it does not have.
+    std::vector<uint8_t> tagOnly = encodeFixture(kStereo44);
+    tagOnly.resize(mp3FrameSize(tagOnly, 0));
+    announceFrames(tagOnly, 10 * 3600 * 44100 / 1152);
+    const std::string tag = writeTempFile("tag-only.mp3", tagOnly);
     struct Case {
         std::string path;
         int error;
@@ -199,11 +209,103 @@ TEST_F(NoSoundTest, FilesThatCannotBeDecodedAreRefused) {
         {tempDir(), BASS_ERROR_FILEOPEN}, // a folder
         {garbage, BASS_ERROR_FILEFORM},
         {empty, BASS_ERROR_FILEFORM},
+        {tag, BASS_ERROR_FILEFORM},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(BASS_StreamCreateFile(FALSE, c.path.c_str(), 0, 0, 0), 0u);
         EXPECT_EQ(BASS_ErrorGetCode(), c.error);
+    }
+}
+
+namespace {
+
+// Room the tests below give a stream beyond what the process has mapped.
+constexpr rlim_t kHeadroom = 32 << 20;
+
+// In a child process of its own: limits the address space to what is mapped
+// now plus kHeadroom, creates a decode stream and exits 0 when it has `length`
+// bytes, or, for a length of 0, when it was refused for want of memory.
+[[noreturn]] void createWithLittleMemory(const std::string& path, QWORD length) {
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t mapped = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+    const rlimit limit{mapped + kHeadroom, mapped + kHeadroom};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) {
+        std::exit(2);
+    }
+    const HSTREAM stream = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, BASS_STREAM_DECODE);
+    const int error = BASS_ErrorGetCode();
+    const QWORD got = stream ? BASS_ChannelGetLength(stream) : 0;
+    std::fprintf(stderr, "stream %u, error %d, length %llu\n", stream, error,
+                 static_cast<unsigned long long>(got));
+    const bool expected = length == 0 ? stream == 0 && error == BASS_ERROR_MEM : got == length;
+    std::exit(expected ? 0 : 1);
+}
+
+} // namespace
+
+TEST_F(NoSoundTest, MemoryFollowsWhatIsDecodedNotWhatIsAnnounced) {
+    // A few frames whose Info tag announces hours: the stream holds the few
+    // frames, and reserving the announced hours would not fit.
+    constexpr Fixture kBlip{"blip", 44100, 2, 0.05};
+    const std::vector<uint8_t> blip = encodeFixture(kBlip);
+    struct Case {
+        const char* name;
+        std::string path;
+        QWORD length; // 0: refused with BASS_ERROR_MEM
+    };
+    std::vector<Case> cases;
+    for (double hours : {1.0, 3.9, 10.0, 300.0}) {
+        std::vector<uint8_t> bytes = blip;
+        announceFrames(bytes, static_cast<uint32_t>(hours * 3600 * 44100 / 1152));
+        const std::string path = writeTempFile("blip-" + std::to_string(hours) + "h.mp3", bytes);
+        cases.push_back({"announces hours", path, decodeReference(path).bytes()});
+    }
+    ASSERT_LT(blip.size(), 2048u);
+    ASSERT_GT(cases[0].length, 0u);
+    ASSERT_LT(cases[0].length, 65536u);
+
+    // Audio that really is longer than the memory there is: the stream is
+    // refused, and running out of memory does not escape the call.
+    const std::vector<uint8_t> tone = encodeFixture(kStereo44);
+    const size_t tag = mp3FrameSize(tone, 0);
+    std::vector<uint8_t> longTone;
+    const size_t copies = kHeadroom * 3 / 2 / reference(kStereo44).bytes() + 1;
+    for (size_t i = 0; i < copies; ++i) {
+        // Each copy starts on a frame that needs nothing before it.
+        longTone.insert(longTone.end(), tone.begin() + static_cast<ptrdiff_t>(tag), tone.end());
+    }
+    cases.push_back({"decodes beyond memory", writeTempFile("long-tone.mp3", longTone), 0});
+
+    // A fresh process: a forked one could take memory from allocator arenas
+    // that earlier threads left mapped, beyond the reach of the limit.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ": " + c.path);
+        EXPECT_EXIT(createWithLittleMemory(c.path, c.length), ::testing::ExitedWithCode(0), "");
+    }
+}
+
+TEST_F(NoSoundTest, StreamsLongerThanTheDecodedLimitAreRefused) {
+    const QWORD length = reference(kStereo44).bytes();
+    struct Case {
+        QWORD limit;
+        bool accepted;
+    } cases[] = {{length, true}, {length + 4, true}, {length - 4, false}, {1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        setDecodedByteLimit(c.limit);
+        const HSTREAM stream = open(kStereo44);
+        setDecodedByteLimit(0);
+        if (c.accepted) {
+            ASSERT_NE(stream, 0u) << BASS_ErrorGetCode();
+            EXPECT_EQ(BASS_ChannelGetLength(stream), length);
+            BASS_StreamFree(stream);
+        } else {
+            EXPECT_EQ(stream, 0u);
+            EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_MEM);
+        }
     }
 }
 
