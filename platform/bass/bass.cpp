@@ -724,6 +724,9 @@ DWORD BASS_ChannelGetData(DWORD channel, void* buffer, DWORD length) {
     }
     const uint64_t frames =
         std::min<uint64_t>(length / stream->frameBytes(), stream->frames - stream->position);
+    if (frames == 0) {
+        return succeed(DWORD{0}); // less than a frame asked for; `buffer` may be null
+    }
     std::memcpy(buffer,
                 stream->pcm.data() + stream->position * static_cast<uint64_t>(stream->channels),
                 static_cast<size_t>(frames * stream->frameBytes()));

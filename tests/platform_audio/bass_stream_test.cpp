@@ -309,6 +309,23 @@ TEST_F(NoSoundTest, StreamsLongerThanTheDecodedLimitAreRefused) {
     }
 }
 
+TEST_F(NoSoundTest, ReadsOfLessThanAFrameCopyNothing) {
+    const HSTREAM stream = open(kStereo44);
+    ASSERT_NE(stream, 0u);
+    uint8_t buffer[3] = {7, 7, 7};
+    struct Case {
+        void* buffer;
+        DWORD length;
+    } cases[] = {{nullptr, 0}, {buffer, 0}, {buffer, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        EXPECT_EQ(BASS_ChannelGetData(stream, c.buffer, c.length), 0u);
+        EXPECT_EQ(BASS_ErrorGetCode(), BASS_OK);
+        EXPECT_EQ(BASS_ChannelGetPosition(stream), 0u);
+    }
+    EXPECT_EQ(buffer[0], 7);
+}
+
 TEST_F(NoSoundTest, BadHandlesAreRefused) {
     const HSTREAM freed = open(kStereo44);
     ASSERT_NE(freed, 0u);
