@@ -17,8 +17,8 @@ using namespace audio_test;
 
 namespace {
 
-// Runs the helper with SDL's dummy driver and describes how it ended.
-std::string runHelper(const std::vector<std::string>& arguments) {
+// Runs exit_while_playing with SDL's dummy driver and describes how it ended.
+std::string runProgram(const std::vector<std::string>& arguments) {
     std::vector<std::string> strings{EXIT_WHILE_PLAYING};
     strings.insert(strings.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -61,7 +61,7 @@ TEST_P(ExitWhilePlaying, EndsCleanly) {
         arguments.push_back(fixturePath(fixture));
     }
     for (int run = 0; run < c.runs; ++run) {
-        ASSERT_EQ(runHelper(arguments), "exit 0") << "run " << run;
+        ASSERT_EQ(runProgram(arguments), "exit 0") << "run " << run;
     }
 }
 
