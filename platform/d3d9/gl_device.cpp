@@ -397,8 +397,15 @@ HRESULT Device::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
                             D3DTEXTUREFILTERTYPE filter) {
     auto* from = static_cast<Surface*>(source);
     auto* to = static_cast<Surface*>(destination);
-    if (!from || !to || from == to || from->kind() != Surface::Kind::Color ||
-        to->kind() != Surface::Kind::Color || to->samples() != 0) {
+    // Direct3D 9 copies between render targets only (reading other textures
+    // needs a capability the adapter does not report) and filters with
+    // none, point or linear.
+    auto renderTarget = [](const Surface* surface) {
+        return surface->kind() == Surface::Kind::Color &&
+               (surface->usage() & D3DUSAGE_RENDERTARGET) != 0;
+    };
+    if (!from || !to || from == to || !renderTarget(from) || !renderTarget(to) ||
+        to->samples() != 0 || filter > D3DTEXF_LINEAR) {
         return D3DERR_INVALIDCALL;
     }
     RECT s = sourceRect
@@ -693,6 +700,13 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int baseVertexIndex,
 
 HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
                       DWORD stencil) {
+    // A rectangle list comes with its count, no list with a count of 0: a
+    // list with a count of 0 clears nothing in Direct3D 9, it is refused.
+    if ((count == 0) != (rects == nullptr) ||
+        !(flags & (D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) ||
+        !(z >= 0.0f && z <= 1.0f)) {
+        return D3DERR_INVALIDCALL;
+    }
     if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !depthStencil_) {
         return D3DERR_INVALIDCALL;
     }
@@ -710,7 +724,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     }
     if (flags & D3DCLEAR_ZBUFFER) {
         glDepthMask(GL_TRUE);
-        glClearDepthf(std::clamp(z, 0.0f, 1.0f));
+        glClearDepthf(z);
         mask |= GL_DEPTH_BUFFER_BIT;
     }
     if (flags & D3DCLEAR_STENCIL) {
@@ -718,7 +732,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
         glClearStencil(static_cast<GLint>(stencil & 0xFF));
         mask |= GL_STENCIL_BUFFER_BIT;
     }
-    if (count > 0 && rects) {
+    if (rects) {
         glEnable(GL_SCISSOR_TEST);
         for (DWORD i = 0; i < count; ++i) {
             const D3DRECT& r = rects[i];

@@ -483,8 +483,15 @@ HRESULT Device::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
                             D3DTEXTUREFILTERTYPE filter) {
     auto* from = state_->find<Surface>(source);
     auto* to = state_->find<Surface>(destination);
+    // Rectangles lie inside their surfaces and are not empty.
+    auto inside = [](const RECT* r, const Surface* surface) {
+        return !r || (r->left >= 0 && r->top >= 0 && r->left < r->right && r->top < r->bottom &&
+                      r->right <= static_cast<LONG>(surface->desc().Width) &&
+                      r->bottom <= static_cast<LONG>(surface->desc().Height));
+    };
     bool valid = from && to && from != to && from->isColorTarget() && to->isColorTarget() &&
-                 to->desc().MultiSampleType == D3DMULTISAMPLE_NONE;
+                 to->desc().MultiSampleType == D3DMULTISAMPLE_NONE && filter <= D3DTEXF_LINEAR &&
+                 inside(sourceRect, from) && inside(destRect, to);
     return state_->record(this, "StretchRect",
                           {state_->name(source), text::rect(sourceRect), state_->name(destination),
                            text::rect(destRect), text::name(filter)},
@@ -614,8 +621,8 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     bool stencilWithoutBits =
         (flags & D3DCLEAR_STENCIL) && depthStencil_ && depthStencil_->desc().Format != D3DFMT_D24S8;
     bool valid = (flags & (D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) != 0 &&
-                 (count == 0 || rects) && (!needsDepth || depthStencil_) && !stencilWithoutBits &&
-                 z >= 0.0f && z <= 1.0f;
+                 (count == 0) == (rects == nullptr) && (!needsDepth || depthStencil_) &&
+                 !stencilWithoutBits && z >= 0.0f && z <= 1.0f;
     return state_->record(this, "Clear",
                           {text::number(count), text::rects(count, rects), text::clear(flags),
                            text::color(color), text::number(z), text::number(stencil)},
