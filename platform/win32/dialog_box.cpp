@@ -9,6 +9,7 @@
 #include <epoxy/gl.h>
 #include <imgui.h>
 #include <imgui_internal.h>
+#include <stb_image.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -582,4 +583,20 @@ INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND, DLGPROC procedure,
     win32::detail::unregisterHandle(dialog);
     delete dialog;
     return result;
+}
+
+bool win32::loadBitmapFile(const char* path, int width, int height, Bitmap* bitmap) {
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* pixels = stbi_load(path, &w, &h, &channels, 3);
+    if (!pixels) {
+        return false;
+    }
+    bool fits = w == width && h == height;
+    if (fits) {
+        bitmap->width = w;
+        bitmap->height = h;
+        bitmap->rgb.assign(pixels, pixels + static_cast<std::size_t>(w) * h * 3);
+    }
+    stbi_image_free(pixels);
+    return fits;
 }
