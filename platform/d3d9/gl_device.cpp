@@ -132,6 +132,11 @@ Device::Device(ContextPtr context, const D3DPRESENT_PARAMETERS& parameters)
     GLint subpixelBits = 8;
     glGetIntegerv(GL_SUBPIXEL_BITS, &subpixelBits);
     pixelShift_ = 0.5f - 1.0f / static_cast<float>(1 << std::clamp(subpixelBits, 4, 8));
+    GLint maxTextureSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+    if (maxTextureSize > 0) {
+        maxTextureSize_ = std::min(maxTextureSize_, static_cast<UINT>(maxTextureSize));
+    }
     glDisable(GL_DITHER);
 
     backBuffer_ = new Surface(context_, Surface::Kind::Color, parameters.BackBufferWidth,

@@ -249,6 +249,9 @@ class Device final : public RefCounted<IDirect3DDevice9>, public d3dx::DeviceBac
     GLuint program_ = 0;
     float pixelShift_ = 0.5f;
     Surface* presentResolve_ = nullptr;
+    // The largest texture or surface side: what the adapter reports, or
+    // less when the GL driver allows less.
+    UINT maxTextureSize_ = maxTextureDimension;
 };
 
 } // namespace d3d9::gl

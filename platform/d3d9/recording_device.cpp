@@ -2,6 +2,8 @@
 // way Direct3D 9 would refuse it, logged, and only then takes effect.
 #include "recording_internal.h"
 
+#include "png_decode.h"
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -659,24 +661,21 @@ HRESULT Device::createEffectFromFile(LPCSTR file, DWORD flags, ID3DXEffect** eff
 
 namespace {
 
-// Width and height from a PNG's signature and header chunk; false when the
-// file is not a PNG. Nothing is decoded: no test reads the pixels.
+// Width and height from a PNG's signature and header chunk, checked as the
+// OpenGL loader checks them; false when the file is not a PNG of a size a
+// texture may have. Nothing is decoded: no test reads the pixels.
 bool readPngSize(const char* path, UINT* width, UINT* height) {
-    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    unsigned char head[24];
+    unsigned char head[29];
     std::ifstream file(path, std::ios::binary);
+    d3dx::PngHeader header;
     if (!file.read(reinterpret_cast<char*>(head), sizeof head) ||
-        std::memcmp(head, signature, sizeof signature) != 0 ||
-        std::memcmp(head + 12, "IHDR", 4) != 0) {
+        d3dx::readPngHeader(head, sizeof head, maxTextureDimension, &header) !=
+            d3dx::PngError::None) {
         return false;
     }
-    auto big = [&](int at) {
-        return (UINT{head[at]} << 24) | (UINT{head[at + 1]} << 16) | (UINT{head[at + 2]} << 8) |
-               UINT{head[at + 3]};
-    };
-    *width = big(16);
-    *height = big(20);
-    return *width > 0 && *height > 0;
+    *width = header.width;
+    *height = header.height;
+    return true;
 }
 
 } // namespace
@@ -764,7 +763,9 @@ class Direct3D final : public Resource<IDirect3D9> {
             state_->record(this, "GetDeviceCaps", {text::number(adapter), text::name(deviceType)},
                            valid ? D3D_OK : D3DERR_INVALIDCALL);
         if (SUCCEEDED(result)) {
-            *caps = D3DCAPS9{deviceType, adapter, state_->adapter.devCaps, 8192, 8192, 1};
+            *caps =
+                D3DCAPS9{deviceType,          adapter, state_->adapter.devCaps, maxTextureDimension,
+                         maxTextureDimension, 1};
         }
         return result;
     }

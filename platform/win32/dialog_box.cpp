@@ -1,6 +1,7 @@
 // The modal dialog: a template's controls drawn with Dear ImGui in a window of
 // their own, with the keyboard and notification behaviour of a Windows
 // dialog box.
+#include "png_decode.h"
 #include "win32_internal.h"
 
 #include <SDL.h>
@@ -9,8 +10,8 @@
 #include <epoxy/gl.h>
 #include <imgui.h>
 #include <imgui_internal.h>
-#include <stb_image.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -586,17 +587,21 @@ INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND, DLGPROC procedure,
 }
 
 bool win32::loadBitmapFile(const char* path, int width, int height, Bitmap* bitmap) {
-    int w = 0, h = 0, channels = 0;
-    stbi_uc* pixels = stbi_load(path, &w, &h, &channels, 3);
-    if (!pixels) {
+    if (width <= 0 || height <= 0) {
         return false;
     }
-    bool fits = w == width && h == height;
-    if (fits) {
-        bitmap->width = w;
-        bitmap->height = h;
-        bitmap->rgb.assign(pixels, pixels + static_cast<std::size_t>(w) * h * 3);
+    d3dx::PngImage image;
+    if (d3dx::decodePngFile(path, static_cast<std::uint32_t>(std::max(width, height)), &image) !=
+            d3dx::PngError::None ||
+        image.width != static_cast<std::uint32_t>(width) ||
+        image.height != static_cast<std::uint32_t>(height)) {
+        return false;
     }
-    stbi_image_free(pixels);
-    return fits;
+    bitmap->width = width;
+    bitmap->height = height;
+    bitmap->rgb.resize(static_cast<std::size_t>(width) * height * 3);
+    for (std::size_t pixel = 0; pixel < bitmap->rgb.size() / 3; ++pixel) {
+        std::copy_n(&image.rgba[pixel * 4], 3, &bitmap->rgb[pixel * 3]);
+    }
+    return true;
 }
