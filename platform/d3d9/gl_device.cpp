@@ -216,13 +216,17 @@ Device::~Device() {
 
 // ---------------------------------------------------------------- Objects
 
+bool Device::validSize(UINT width, UINT height) const {
+    return width > 0 && height > 0 && width <= maxTextureSize_ && height <= maxTextureSize_;
+}
+
 HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                               D3DPOOL pool, IDirect3DTexture9** texture, HANDLE*) {
     if (!texture) {
         return D3DERR_INVALIDCALL;
     }
     *texture = nullptr;
-    if (width == 0 || height == 0 || (format != D3DFMT_A8R8G8B8 && format != D3DFMT_X8R8G8B8)) {
+    if (!validSize(width, height) || (format != D3DFMT_A8R8G8B8 && format != D3DFMT_X8R8G8B8)) {
         return D3DERR_INVALIDCALL;
     }
     UINT fullChain = 1;
@@ -244,7 +248,7 @@ HRESULT Device::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format,
     }
     *surface = nullptr;
     context_->makeCurrent();
-    if (width == 0 || height == 0 || (format != D3DFMT_A8R8G8B8 && format != D3DFMT_X8R8G8B8)) {
+    if (!validSize(width, height) || (format != D3DFMT_A8R8G8B8 && format != D3DFMT_X8R8G8B8)) {
         return D3DERR_INVALIDCALL;
     }
     if (!validSamples(multiSample)) {
@@ -263,7 +267,7 @@ HRESULT Device::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT for
     }
     *surface = nullptr;
     context_->makeCurrent();
-    if (width == 0 || height == 0 || (format != D3DFMT_D24S8 && format != D3DFMT_D24X8)) {
+    if (!validSize(width, height) || (format != D3DFMT_D24S8 && format != D3DFMT_D24X8)) {
         return D3DERR_INVALIDCALL;
     }
     if (!validSamples(multiSample)) {
@@ -662,27 +666,31 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int baseVertexIndex,
         return D3DERR_INVALIDCALL;
     }
     GLenum mode;
-    GLsizei count;
+    std::uint64_t indices = primitiveCount; // counted wide: no count wraps around
     switch (type) {
     case D3DPT_TRIANGLELIST:
         mode = GL_TRIANGLES;
-        count = static_cast<GLsizei>(primitiveCount * 3);
+        indices *= 3;
         break;
     case D3DPT_TRIANGLESTRIP:
         mode = GL_TRIANGLE_STRIP;
-        count = static_cast<GLsizei>(primitiveCount + 2);
+        indices += 2;
         break;
     case D3DPT_LINELIST:
         mode = GL_LINES;
-        count = static_cast<GLsizei>(primitiveCount * 2);
+        indices *= 2;
         break;
     case D3DPT_POINTLIST:
         mode = GL_POINTS;
-        count = static_cast<GLsizei>(primitiveCount);
         break;
     default:
         return D3DERR_INVALIDCALL;
     }
+    // The indices read lie inside the index buffer.
+    if (primitiveCount == 0 || (startIndex + indices) * sizeof(std::uint16_t) > indices_->size()) {
+        return D3DERR_INVALIDCALL;
+    }
+    const auto count = static_cast<GLsizei>(indices);
     if (program_ == 0) {
         // There is no fixed-function pipeline here: drawing needs an effect pass.
         static bool told = false;

@@ -33,18 +33,25 @@ UINT fullChain(UINT width, UINT height) {
     return levels;
 }
 
-UINT indexCount(D3DPRIMITIVETYPE type, UINT primitives) {
+// Counted wide: no count of primitives wraps around.
+std::uint64_t indexCount(D3DPRIMITIVETYPE type, UINT primitives) {
+    const std::uint64_t count = primitives;
     switch (type) {
     case D3DPT_POINTLIST:
-        return primitives;
+        return count;
     case D3DPT_LINELIST:
-        return primitives * 2;
+        return count * 2;
     case D3DPT_TRIANGLELIST:
-        return primitives * 3;
+        return count * 3;
     case D3DPT_TRIANGLESTRIP:
-        return primitives + 2;
+        return count + 2;
     }
     return 0;
+}
+
+// A side of 1 to the largest texture side.
+bool validSize(UINT width, UINT height) {
+    return width > 0 && height > 0 && width <= maxTextureDimension && height <= maxTextureDimension;
 }
 
 D3DSURFACE_DESC surfaceDesc(D3DFORMAT format, DWORD usage, D3DPOOL pool,
@@ -298,7 +305,7 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
                               D3DPOOL pool, IDirect3DTexture9** texture, HANDLE*) {
     UINT chain = fullChain(width, height);
     bool dynamicOrTarget = usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DYNAMIC);
-    bool valid = texture && width > 0 && height > 0 && levels <= chain && !isDepthFormat(format) &&
+    bool valid = texture && validSize(width, height) && levels <= chain && !isDepthFormat(format) &&
                  format != D3DFMT_INDEX16 && format != D3DFMT_UNKNOWN &&
                  !(dynamicOrTarget && pool == D3DPOOL_MANAGED) &&
                  !((usage & D3DUSAGE_RENDERTARGET) && pool != D3DPOOL_DEFAULT);
@@ -321,7 +328,7 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
 HRESULT Device::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format,
                                    D3DMULTISAMPLE_TYPE multiSample, DWORD multisampleQuality,
                                    BOOL lockable, IDirect3DSurface9** surface, HANDLE*) {
-    bool valid = surface && width > 0 && height > 0 && !isDepthFormat(format) &&
+    bool valid = surface && validSize(width, height) && !isDepthFormat(format) &&
                  format != D3DFMT_UNKNOWN && supportsSamples(multiSample) &&
                  multisampleQuality == 0 && !(lockable && multiSample != D3DMULTISAMPLE_NONE);
     HRESULT result = state_->record(this, "CreateRenderTarget",
@@ -344,7 +351,7 @@ HRESULT Device::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format,
 HRESULT Device::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format,
                                           D3DMULTISAMPLE_TYPE multiSample, DWORD multisampleQuality,
                                           BOOL discard, IDirect3DSurface9** surface, HANDLE*) {
-    bool valid = surface && width > 0 && height > 0 && isDepthFormat(format) &&
+    bool valid = surface && validSize(width, height) && isDepthFormat(format) &&
                  supportsSamples(multiSample) && multisampleQuality == 0;
     HRESULT result = state_->record(this, "CreateDepthStencilSurface",
                                     {text::number(width), text::number(height), text::name(format),
@@ -603,10 +610,9 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int baseVertexIndex,
     bool valid = declaration_ && indices_ && vb && it->second.stride > 0 && primitiveCount > 0 &&
                  indexCount(type, primitiveCount) > 0 && baseVertexIndex >= 0;
     if (valid) {
-        std::size_t indexEnd =
-            (static_cast<std::size_t>(startIndex) + indexCount(type, primitiveCount)) * 2;
-        std::size_t vertexEnd =
-            static_cast<std::size_t>(baseVertexIndex) + minVertexIndex + numVertices;
+        std::uint64_t indexEnd = (startIndex + indexCount(type, primitiveCount)) * 2;
+        std::uint64_t vertexEnd =
+            static_cast<std::uint64_t>(baseVertexIndex) + minVertexIndex + numVertices;
         valid = indexEnd <= indices_->bytes().size() &&
                 it->second.offset + vertexEnd * it->second.stride <= vb->bytes().size();
     }

@@ -56,5 +56,35 @@ TEST_P(ClearCalls, AreAcceptedOrRefusedAsDirect3D9Does) {
 INSTANTIATE_TEST_SUITE_P(Cases, ClearCalls, ::testing::ValuesIn(d3d9_cases::clearCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+class CreationCalls : public GlDevice,
+                      public ::testing::WithParamInterface<d3d9_cases::CreationCase> {};
+
+TEST_P(CreationCalls, AcceptSidesUpToTheLargestTextureSide) {
+    EXPECT_EQ(d3d9_cases::create(device_, GetParam()), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CreationCalls, ::testing::ValuesIn(d3d9_cases::creationCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class DrawCalls : public GlDevice, public ::testing::WithParamInterface<d3d9_cases::DrawCase> {
+  protected:
+    void SetUp() override {
+        GlDevice::SetUp();
+        setup_.create(device_);
+    }
+    void TearDown() override {
+        setup_.release(device_);
+        GlDevice::TearDown();
+    }
+    d3d9_cases::DrawSetup setup_;
+};
+
+TEST_P(DrawCalls, ReadOnlyIndicesInsideTheIndexBuffer) {
+    EXPECT_EQ(d3d9_cases::draw(device_, GetParam()), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DrawCalls, ::testing::ValuesIn(d3d9_cases::drawCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace gltest

@@ -36,5 +36,30 @@ TEST_P(ClearCalls, AreAcceptedOrRefusedAsDirect3D9Does) {
 INSTANTIATE_TEST_SUITE_P(Cases, ClearCalls, ::testing::ValuesIn(d3d9_cases::clearCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+class CreationCalls : public RecordingDevice,
+                      public ::testing::WithParamInterface<d3d9_cases::CreationCase> {};
+
+TEST_P(CreationCalls, AcceptSidesUpToTheLargestTextureSide) {
+    EXPECT_EQ(d3d9_cases::create(device, GetParam()), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CreationCalls, ::testing::ValuesIn(d3d9_cases::creationCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class DrawCalls : public RecordingDevice,
+                  public ::testing::WithParamInterface<d3d9_cases::DrawCase> {
+  protected:
+    void SetUp() override { setup_.create(device); }
+    void TearDown() override { setup_.release(device); }
+    d3d9_cases::DrawSetup setup_;
+};
+
+TEST_P(DrawCalls, ReadOnlyIndicesInsideTheIndexBuffer) {
+    EXPECT_EQ(d3d9_cases::draw(device, GetParam()), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DrawCalls, ::testing::ValuesIn(d3d9_cases::drawCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace recording_test

@@ -1,11 +1,13 @@
-// Calls Direct3D 9 refuses, as tables both device implementations (OpenGL
-// and recording) are run against, so that they accept and refuse alike.
+// Calls Direct3D 9 refuses (or that would reach past what a resource holds),
+// as tables both device implementations (OpenGL and recording) are run
+// against, so that they accept and refuse alike.
 #pragma once
 
 #include "d3d9_api.h"
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <optional>
 #include <ostream>
 #include <vector>
@@ -215,6 +217,137 @@ inline HRESULT clear(IDirect3DDevice9* device, Surfaces& surfaces, const ClearCa
     EXPECT_EQ(device->SetDepthStencilSurface(surfaces.at(c.depth)), D3D_OK);
     const D3DRECT rects[2] = {{0, 0, 4, 4}, {8, 8, 16, 16}};
     return device->Clear(c.count, c.withRects ? rects : nullptr, c.flags, 0xFF102030, c.z, 0);
+}
+
+enum class Creation { Texture, RenderTarget, DepthStencil };
+
+struct CreationCase {
+    const char* name;
+    Creation what;
+    UINT width, height;
+    HRESULT expected;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const CreationCase& c) {
+    return out << c.name;
+}
+
+// Sides run from 1 to the largest texture side the adapters report.
+inline std::vector<CreationCase> creationCases() {
+    constexpr UINT max = d3d9::maxTextureDimension;
+    return {
+        {"TextureOfTheLargestSide", Creation::Texture, max, 1, D3D_OK},
+        {"TextureTooWide", Creation::Texture, max + 1, 1, D3DERR_INVALIDCALL},
+        {"TextureTooTall", Creation::Texture, 1, max + 1, D3DERR_INVALIDCALL},
+        {"TextureOf2GiBSide", Creation::Texture, 0x80000000u, 1, D3DERR_INVALIDCALL},
+        {"TextureOfNoWidth", Creation::Texture, 0, 1, D3DERR_INVALIDCALL},
+        {"RenderTargetOfTheLargestSide", Creation::RenderTarget, 1, max, D3D_OK},
+        {"RenderTargetTooWide", Creation::RenderTarget, max + 1, 1, D3DERR_INVALIDCALL},
+        {"RenderTargetOf4GiBSide", Creation::RenderTarget, 1, 0xFFFFFFFFu, D3DERR_INVALIDCALL},
+        {"DepthOfTheLargestSide", Creation::DepthStencil, max, 1, D3D_OK},
+        {"DepthTooTall", Creation::DepthStencil, 1, max + 1, D3DERR_INVALIDCALL},
+    };
+}
+
+inline HRESULT create(IDirect3DDevice9* device, const CreationCase& c) {
+    IUnknown* made = nullptr;
+    HRESULT result = E_FAIL;
+    switch (c.what) {
+    case Creation::Texture: {
+        IDirect3DTexture9* texture = nullptr;
+        result = device->CreateTexture(c.width, c.height, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                       &texture, nullptr);
+        made = texture;
+        break;
+    }
+    case Creation::RenderTarget: {
+        IDirect3DSurface9* surface = nullptr;
+        result = device->CreateRenderTarget(c.width, c.height, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE,
+                                            0, FALSE, &surface, nullptr);
+        made = surface;
+        break;
+    }
+    case Creation::DepthStencil: {
+        IDirect3DSurface9* surface = nullptr;
+        result = device->CreateDepthStencilSurface(c.width, c.height, D3DFMT_D24S8,
+                                                   D3DMULTISAMPLE_NONE, 0, TRUE, &surface, nullptr);
+        made = surface;
+        break;
+    }
+    }
+    EXPECT_EQ(made != nullptr, SUCCEEDED(result));
+    if (made) {
+        made->Release();
+    }
+    return result;
+}
+
+// Four vertices of 20 bytes and six 16-bit indices, bound for drawing.
+class DrawSetup {
+  public:
+    void create(IDirect3DDevice9* device) {
+        ASSERT_EQ(device->CreateVertexBuffer(4 * 20, 0, 0, D3DPOOL_MANAGED, &vertices_, nullptr),
+                  D3D_OK);
+        ASSERT_EQ(device->CreateIndexBuffer(6 * 2, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices_,
+                                            nullptr),
+                  D3D_OK);
+        const D3DVERTEXELEMENT9 elements[] = {
+            {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+            D3DDECL_END()};
+        ASSERT_EQ(device->CreateVertexDeclaration(elements, &declaration_), D3D_OK);
+        ASSERT_EQ(device->SetStreamSource(0, vertices_, 0, 20), D3D_OK);
+        ASSERT_EQ(device->SetIndices(indices_), D3D_OK);
+        ASSERT_EQ(device->SetVertexDeclaration(declaration_), D3D_OK);
+    }
+
+    void release(IDirect3DDevice9* device) {
+        device->SetStreamSource(0, nullptr, 0, 0);
+        device->SetIndices(nullptr);
+        device->SetVertexDeclaration(nullptr);
+        for (IUnknown* object :
+             std::initializer_list<IUnknown*>{vertices_, indices_, declaration_}) {
+            if (object) {
+                object->Release();
+            }
+        }
+    }
+
+  private:
+    IDirect3DVertexBuffer9* vertices_ = nullptr;
+    IDirect3DIndexBuffer9* indices_ = nullptr;
+    IDirect3DVertexDeclaration9* declaration_ = nullptr;
+};
+
+struct DrawCase {
+    const char* name;
+    D3DPRIMITIVETYPE type;
+    UINT startIndex, primitiveCount;
+    HRESULT expected;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const DrawCase& c) {
+    return out << c.name;
+}
+
+// The indices a draw reads lie inside the index buffer, counted without
+// wrapping around.
+inline std::vector<DrawCase> drawCases() {
+    return {
+        {"TwoTriangles", D3DPT_TRIANGLELIST, 0, 2, D3D_OK},
+        {"LastTriangle", D3DPT_TRIANGLELIST, 3, 1, D3D_OK},
+        {"StripOfFour", D3DPT_TRIANGLESTRIP, 2, 2, D3D_OK},
+        {"NoPrimitives", D3DPT_TRIANGLELIST, 0, 0, D3DERR_INVALIDCALL},
+        {"PastTheIndices", D3DPT_TRIANGLELIST, 4, 1, D3DERR_INVALIDCALL},
+        // 3 x 0x55555556 is 2 in 32 bits.
+        {"TriangleCountWrapping", D3DPT_TRIANGLELIST, 0, 0x55555556u, D3DERR_INVALIDCALL},
+        // 0xFFFFFFFF + 2 is 1 in 32 bits.
+        {"StripCountWrapping", D3DPT_TRIANGLESTRIP, 0, 0xFFFFFFFFu, D3DERR_INVALIDCALL},
+        {"StartWrapping", D3DPT_TRIANGLELIST, 0xFFFFFFFFu, 1, D3DERR_INVALIDCALL},
+    };
+}
+
+inline HRESULT draw(IDirect3DDevice9* device, const DrawCase& c) {
+    return device->DrawIndexedPrimitive(c.type, 0, 0, 4, c.startIndex, c.primitiveCount);
 }
 
 } // namespace d3d9_cases
