@@ -4,8 +4,6 @@
 #include "resources/error_report.h"
 #include "win32_ext.h"
 
-#include <stb_image.h>
-
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -80,18 +78,9 @@ win32::Bitmap makePicture() {
 }
 
 win32::Bitmap loadPicture() {
-    int width = 0, height = 0, channels = 0;
-    if (stbi_uc* pixels = stbi_load(picturePath, &width, &height, &channels, 3)) {
-        win32::Bitmap bitmap;
-        if (width == 125 && height == 200) {
-            bitmap.width = width;
-            bitmap.height = height;
-            bitmap.rgb.assign(pixels, pixels + static_cast<std::size_t>(width * height * 3));
-        }
-        stbi_image_free(pixels);
-        if (bitmap.width) {
-            return bitmap;
-        }
+    win32::Bitmap bitmap;
+    if (win32::loadBitmapFile(picturePath, 125, 200, &bitmap)) {
+        return bitmap;
     }
     return makePicture();
 }

@@ -76,6 +76,9 @@ void RenderTexture::begin() {
         return fail(multisampled ? "SetRenderTarget (ms)" : "SetRenderTarget");
     }
     if (FAILED(device->SetDepthStencilSurface(depthSurface))) {
+        // Our surface is already bound: put the previous target back before
+        // giving the surface up, or every later frame draws into it.
+        device->SetRenderTarget(0, savedRenderTarget);
         return fail("SetDepthStencilSurface");
     }
     device->BeginScene();
@@ -84,9 +87,18 @@ void RenderTexture::begin() {
 void RenderTexture::end() {
     device->EndScene();
     if (FAILED(device->SetRenderTarget(0, savedRenderTarget))) {
+        // Try once more and still put the depth surface back: what stays
+        // bound here is drawn into by every later frame.
+        if (savedRenderTarget) {
+            device->SetRenderTarget(0, savedRenderTarget);
+        }
+        if (savedDepthSurface) {
+            device->SetDepthStencilSurface(savedDepthSurface);
+        }
         return fail("SetRenderTarget (End)");
     }
     if (FAILED(device->SetDepthStencilSurface(savedDepthSurface))) {
+        device->SetDepthStencilSurface(savedDepthSurface);
         return fail("SetDepthStencil (end)");
     }
     if (multisampled) {

@@ -83,6 +83,9 @@ enum D3DTEXTUREFILTERTYPE : std::uint32_t {
     D3DTEXF_NONE = 0,
     D3DTEXF_POINT = 1,
     D3DTEXF_LINEAR = 2,
+    D3DTEXF_ANISOTROPIC = 3,
+    D3DTEXF_PYRAMIDALQUAD = 6,
+    D3DTEXF_GAUSSIANQUAD = 7,
 };
 
 enum D3DRENDERSTATETYPE : std::uint32_t {
@@ -375,6 +378,10 @@ struct IDirect3D9 : IUnknown {
 IDirect3D9* Direct3DCreate9(UINT sdkVersion);
 
 namespace d3d9 {
+// The largest texture and surface side both implementations accept and
+// report as MaxTextureWidth and MaxTextureHeight.
+constexpr UINT maxTextureDimension = 8192;
+
 // Which implementation Direct3DCreate9 makes. The default is OpenGL; tests
 // install the recording implementation or a stub adapter.
 using Factory = std::function<IDirect3D9*()>;

@@ -101,8 +101,8 @@ class Direct3D final : public RefCounted<IDirect3D9> {
         caps->DeviceType = deviceType;
         caps->AdapterOrdinal = adapter;
         caps->DevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
-        caps->MaxTextureWidth = 8192;
-        caps->MaxTextureHeight = 8192;
+        caps->MaxTextureWidth = maxTextureDimension;
+        caps->MaxTextureHeight = maxTextureDimension;
         caps->NumSimultaneousRTs = 1;
         return D3D_OK;
     }

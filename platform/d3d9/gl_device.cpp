@@ -132,6 +132,11 @@ Device::Device(ContextPtr context, const D3DPRESENT_PARAMETERS& parameters)
     GLint subpixelBits = 8;
     glGetIntegerv(GL_SUBPIXEL_BITS, &subpixelBits);
     pixelShift_ = 0.5f - 1.0f / static_cast<float>(1 << std::clamp(subpixelBits, 4, 8));
+    GLint maxTextureSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+    if (maxTextureSize > 0) {
+        maxTextureSize_ = std::min(maxTextureSize_, static_cast<UINT>(maxTextureSize));
+    }
     glDisable(GL_DITHER);
 
     backBuffer_ = new Surface(context_, Surface::Kind::Color, parameters.BackBufferWidth,
@@ -211,13 +216,17 @@ Device::~Device() {
 
 // ---------------------------------------------------------------- Objects
 
+bool Device::validSize(UINT width, UINT height) const {
+    return width > 0 && height > 0 && width <= maxTextureSize_ && height <= maxTextureSize_;
+}
+
 HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                               D3DPOOL pool, IDirect3DTexture9** texture, HANDLE*) {
     if (!texture) {
         return D3DERR_INVALIDCALL;
     }
     *texture = nullptr;
-    if (width == 0 || height == 0 || (format != D3DFMT_A8R8G8B8 && format != D3DFMT_X8R8G8B8)) {
+    if (!validSize(width, height) || (format != D3DFMT_A8R8G8B8 && format != D3DFMT_X8R8G8B8)) {
         return D3DERR_INVALIDCALL;
     }
     UINT fullChain = 1;
@@ -239,7 +248,7 @@ HRESULT Device::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format,
     }
     *surface = nullptr;
     context_->makeCurrent();
-    if (width == 0 || height == 0 || (format != D3DFMT_A8R8G8B8 && format != D3DFMT_X8R8G8B8)) {
+    if (!validSize(width, height) || (format != D3DFMT_A8R8G8B8 && format != D3DFMT_X8R8G8B8)) {
         return D3DERR_INVALIDCALL;
     }
     if (!validSamples(multiSample)) {
@@ -258,7 +267,7 @@ HRESULT Device::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT for
     }
     *surface = nullptr;
     context_->makeCurrent();
-    if (width == 0 || height == 0 || (format != D3DFMT_D24S8 && format != D3DFMT_D24X8)) {
+    if (!validSize(width, height) || (format != D3DFMT_D24S8 && format != D3DFMT_D24X8)) {
         return D3DERR_INVALIDCALL;
     }
     if (!validSamples(multiSample)) {
@@ -397,8 +406,15 @@ HRESULT Device::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
                             D3DTEXTUREFILTERTYPE filter) {
     auto* from = static_cast<Surface*>(source);
     auto* to = static_cast<Surface*>(destination);
-    if (!from || !to || from == to || from->kind() != Surface::Kind::Color ||
-        to->kind() != Surface::Kind::Color || to->samples() != 0) {
+    // Direct3D 9 copies between render targets only (reading other textures
+    // needs a capability the adapter does not report) and filters with
+    // none, point or linear.
+    auto renderTarget = [](const Surface* surface) {
+        return surface->kind() == Surface::Kind::Color &&
+               (surface->usage() & D3DUSAGE_RENDERTARGET) != 0;
+    };
+    if (!from || !to || from == to || !renderTarget(from) || !renderTarget(to) ||
+        to->samples() != 0 || filter > D3DTEXF_LINEAR) {
         return D3DERR_INVALIDCALL;
     }
     RECT s = sourceRect
@@ -650,27 +666,31 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int baseVertexIndex,
         return D3DERR_INVALIDCALL;
     }
     GLenum mode;
-    GLsizei count;
+    std::uint64_t indices = primitiveCount; // counted wide: no count wraps around
     switch (type) {
     case D3DPT_TRIANGLELIST:
         mode = GL_TRIANGLES;
-        count = static_cast<GLsizei>(primitiveCount * 3);
+        indices *= 3;
         break;
     case D3DPT_TRIANGLESTRIP:
         mode = GL_TRIANGLE_STRIP;
-        count = static_cast<GLsizei>(primitiveCount + 2);
+        indices += 2;
         break;
     case D3DPT_LINELIST:
         mode = GL_LINES;
-        count = static_cast<GLsizei>(primitiveCount * 2);
+        indices *= 2;
         break;
     case D3DPT_POINTLIST:
         mode = GL_POINTS;
-        count = static_cast<GLsizei>(primitiveCount);
         break;
     default:
         return D3DERR_INVALIDCALL;
     }
+    // The indices read lie inside the index buffer.
+    if (primitiveCount == 0 || (startIndex + indices) * sizeof(std::uint16_t) > indices_->size()) {
+        return D3DERR_INVALIDCALL;
+    }
+    const auto count = static_cast<GLsizei>(indices);
     if (program_ == 0) {
         // There is no fixed-function pipeline here: drawing needs an effect pass.
         static bool told = false;
@@ -693,6 +713,13 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int baseVertexIndex,
 
 HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
                       DWORD stencil) {
+    // A rectangle list comes with its count, no list with a count of 0: a
+    // list with a count of 0 clears nothing in Direct3D 9, it is refused.
+    if ((count == 0) != (rects == nullptr) ||
+        !(flags & (D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) ||
+        !(z >= 0.0f && z <= 1.0f)) {
+        return D3DERR_INVALIDCALL;
+    }
     if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !depthStencil_) {
         return D3DERR_INVALIDCALL;
     }
@@ -710,7 +737,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     }
     if (flags & D3DCLEAR_ZBUFFER) {
         glDepthMask(GL_TRUE);
-        glClearDepthf(std::clamp(z, 0.0f, 1.0f));
+        glClearDepthf(z);
         mask |= GL_DEPTH_BUFFER_BIT;
     }
     if (flags & D3DCLEAR_STENCIL) {
@@ -718,7 +745,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
         glClearStencil(static_cast<GLint>(stencil & 0xFF));
         mask |= GL_STENCIL_BUFFER_BIT;
     }
-    if (count > 0 && rects) {
+    if (rects) {
         glEnable(GL_SCISSOR_TEST);
         for (DWORD i = 0; i < count; ++i) {
             const D3DRECT& r = rects[i];

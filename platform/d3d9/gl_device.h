@@ -116,6 +116,7 @@ class Buffer {
     HRESULT lock(UINT offset, UINT size, void** data, DWORD flags);
     HRESULT unlock();
     GLuint name() const { return buffer_; }
+    std::size_t size() const { return data_.size(); }
 
   private:
     ContextPtr context_;
@@ -136,6 +137,7 @@ template <class Interface> class BufferObject final : public RefCounted<Interfac
     }
     HRESULT Unlock() override { return buffer_.unlock(); }
     GLuint name() const { return buffer_.name(); }
+    std::size_t size() const { return buffer_.size(); }
 
   private:
     Buffer buffer_;
@@ -221,6 +223,8 @@ class Device final : public RefCounted<IDirect3DDevice9>, public d3dx::DeviceBac
     Surface* backBuffer() const { return backBuffer_; }
 
   private:
+    // A side of 1 to the largest texture side.
+    bool validSize(UINT width, UINT height) const;
     void applyState(D3DRENDERSTATETYPE state);
     void applyBlendFunction();
     void applyStencil();
@@ -249,6 +253,9 @@ class Device final : public RefCounted<IDirect3DDevice9>, public d3dx::DeviceBac
     GLuint program_ = 0;
     float pixelShift_ = 0.5f;
     Surface* presentResolve_ = nullptr;
+    // The largest texture or surface side: what the adapter reports, or
+    // less when the GL driver allows less.
+    UINT maxTextureSize_ = maxTextureDimension;
 };
 
 } // namespace d3d9::gl

@@ -2,6 +2,8 @@
 // way Direct3D 9 would refuse it, logged, and only then takes effect.
 #include "recording_internal.h"
 
+#include "png_decode.h"
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -31,18 +33,25 @@ UINT fullChain(UINT width, UINT height) {
     return levels;
 }
 
-UINT indexCount(D3DPRIMITIVETYPE type, UINT primitives) {
+// Counted wide: no count of primitives wraps around.
+std::uint64_t indexCount(D3DPRIMITIVETYPE type, UINT primitives) {
+    const std::uint64_t count = primitives;
     switch (type) {
     case D3DPT_POINTLIST:
-        return primitives;
+        return count;
     case D3DPT_LINELIST:
-        return primitives * 2;
+        return count * 2;
     case D3DPT_TRIANGLELIST:
-        return primitives * 3;
+        return count * 3;
     case D3DPT_TRIANGLESTRIP:
-        return primitives + 2;
+        return count + 2;
     }
     return 0;
+}
+
+// A side of 1 to the largest texture side.
+bool validSize(UINT width, UINT height) {
+    return width > 0 && height > 0 && width <= maxTextureDimension && height <= maxTextureDimension;
 }
 
 D3DSURFACE_DESC surfaceDesc(D3DFORMAT format, DWORD usage, D3DPOOL pool,
@@ -296,7 +305,7 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
                               D3DPOOL pool, IDirect3DTexture9** texture, HANDLE*) {
     UINT chain = fullChain(width, height);
     bool dynamicOrTarget = usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DYNAMIC);
-    bool valid = texture && width > 0 && height > 0 && levels <= chain && !isDepthFormat(format) &&
+    bool valid = texture && validSize(width, height) && levels <= chain && !isDepthFormat(format) &&
                  format != D3DFMT_INDEX16 && format != D3DFMT_UNKNOWN &&
                  !(dynamicOrTarget && pool == D3DPOOL_MANAGED) &&
                  !((usage & D3DUSAGE_RENDERTARGET) && pool != D3DPOOL_DEFAULT);
@@ -319,7 +328,7 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
 HRESULT Device::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format,
                                    D3DMULTISAMPLE_TYPE multiSample, DWORD multisampleQuality,
                                    BOOL lockable, IDirect3DSurface9** surface, HANDLE*) {
-    bool valid = surface && width > 0 && height > 0 && !isDepthFormat(format) &&
+    bool valid = surface && validSize(width, height) && !isDepthFormat(format) &&
                  format != D3DFMT_UNKNOWN && supportsSamples(multiSample) &&
                  multisampleQuality == 0 && !(lockable && multiSample != D3DMULTISAMPLE_NONE);
     HRESULT result = state_->record(this, "CreateRenderTarget",
@@ -342,7 +351,7 @@ HRESULT Device::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format,
 HRESULT Device::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format,
                                           D3DMULTISAMPLE_TYPE multiSample, DWORD multisampleQuality,
                                           BOOL discard, IDirect3DSurface9** surface, HANDLE*) {
-    bool valid = surface && width > 0 && height > 0 && isDepthFormat(format) &&
+    bool valid = surface && validSize(width, height) && isDepthFormat(format) &&
                  supportsSamples(multiSample) && multisampleQuality == 0;
     HRESULT result = state_->record(this, "CreateDepthStencilSurface",
                                     {text::number(width), text::number(height), text::name(format),
@@ -483,8 +492,15 @@ HRESULT Device::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
                             D3DTEXTUREFILTERTYPE filter) {
     auto* from = state_->find<Surface>(source);
     auto* to = state_->find<Surface>(destination);
+    // Rectangles lie inside their surfaces and are not empty.
+    auto inside = [](const RECT* r, const Surface* surface) {
+        return !r || (r->left >= 0 && r->top >= 0 && r->left < r->right && r->top < r->bottom &&
+                      r->right <= static_cast<LONG>(surface->desc().Width) &&
+                      r->bottom <= static_cast<LONG>(surface->desc().Height));
+    };
     bool valid = from && to && from != to && from->isColorTarget() && to->isColorTarget() &&
-                 to->desc().MultiSampleType == D3DMULTISAMPLE_NONE;
+                 to->desc().MultiSampleType == D3DMULTISAMPLE_NONE && filter <= D3DTEXF_LINEAR &&
+                 inside(sourceRect, from) && inside(destRect, to);
     return state_->record(this, "StretchRect",
                           {state_->name(source), text::rect(sourceRect), state_->name(destination),
                            text::rect(destRect), text::name(filter)},
@@ -594,10 +610,9 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int baseVertexIndex,
     bool valid = declaration_ && indices_ && vb && it->second.stride > 0 && primitiveCount > 0 &&
                  indexCount(type, primitiveCount) > 0 && baseVertexIndex >= 0;
     if (valid) {
-        std::size_t indexEnd =
-            (static_cast<std::size_t>(startIndex) + indexCount(type, primitiveCount)) * 2;
-        std::size_t vertexEnd =
-            static_cast<std::size_t>(baseVertexIndex) + minVertexIndex + numVertices;
+        std::uint64_t indexEnd = (startIndex + indexCount(type, primitiveCount)) * 2;
+        std::uint64_t vertexEnd =
+            static_cast<std::uint64_t>(baseVertexIndex) + minVertexIndex + numVertices;
         valid = indexEnd <= indices_->bytes().size() &&
                 it->second.offset + vertexEnd * it->second.stride <= vb->bytes().size();
     }
@@ -614,8 +629,8 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     bool stencilWithoutBits =
         (flags & D3DCLEAR_STENCIL) && depthStencil_ && depthStencil_->desc().Format != D3DFMT_D24S8;
     bool valid = (flags & (D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) != 0 &&
-                 (count == 0 || rects) && (!needsDepth || depthStencil_) && !stencilWithoutBits &&
-                 z >= 0.0f && z <= 1.0f;
+                 (count == 0) == (rects == nullptr) && (!needsDepth || depthStencil_) &&
+                 !stencilWithoutBits && z >= 0.0f && z <= 1.0f;
     return state_->record(this, "Clear",
                           {text::number(count), text::rects(count, rects), text::clear(flags),
                            text::color(color), text::number(z), text::number(stencil)},
@@ -652,24 +667,21 @@ HRESULT Device::createEffectFromFile(LPCSTR file, DWORD flags, ID3DXEffect** eff
 
 namespace {
 
-// Width and height from a PNG's signature and header chunk; false when the
-// file is not a PNG. Nothing is decoded: no test reads the pixels.
+// Width and height from a PNG's signature and header chunk, checked as the
+// OpenGL loader checks them; false when the file is not a PNG of a size a
+// texture may have. Nothing is decoded: no test reads the pixels.
 bool readPngSize(const char* path, UINT* width, UINT* height) {
-    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    unsigned char head[24];
+    unsigned char head[29];
     std::ifstream file(path, std::ios::binary);
+    d3dx::PngHeader header;
     if (!file.read(reinterpret_cast<char*>(head), sizeof head) ||
-        std::memcmp(head, signature, sizeof signature) != 0 ||
-        std::memcmp(head + 12, "IHDR", 4) != 0) {
+        d3dx::readPngHeader(head, sizeof head, maxTextureDimension, &header) !=
+            d3dx::PngError::None) {
         return false;
     }
-    auto big = [&](int at) {
-        return (UINT{head[at]} << 24) | (UINT{head[at + 1]} << 16) | (UINT{head[at + 2]} << 8) |
-               UINT{head[at + 3]};
-    };
-    *width = big(16);
-    *height = big(20);
-    return *width > 0 && *height > 0;
+    *width = header.width;
+    *height = header.height;
+    return true;
 }
 
 } // namespace
@@ -757,7 +769,9 @@ class Direct3D final : public Resource<IDirect3D9> {
             state_->record(this, "GetDeviceCaps", {text::number(adapter), text::name(deviceType)},
                            valid ? D3D_OK : D3DERR_INVALIDCALL);
         if (SUCCEEDED(result)) {
-            *caps = D3DCAPS9{deviceType, adapter, state_->adapter.devCaps, 8192, 8192, 1};
+            *caps =
+                D3DCAPS9{deviceType,          adapter, state_->adapter.devCaps, maxTextureDimension,
+                         maxTextureDimension, 1};
         }
         return result;
     }

@@ -130,7 +130,9 @@ std::string name(D3DPRIMITIVETYPE type) {
 }
 
 std::string name(D3DTEXTUREFILTERTYPE filter) {
-    return lookup(filter, {NAMED(D3DTEXF_NONE), NAMED(D3DTEXF_POINT), NAMED(D3DTEXF_LINEAR)});
+    return lookup(filter, {NAMED(D3DTEXF_NONE), NAMED(D3DTEXF_POINT), NAMED(D3DTEXF_LINEAR),
+                           NAMED(D3DTEXF_ANISOTROPIC), NAMED(D3DTEXF_PYRAMIDALQUAD),
+                           NAMED(D3DTEXF_GAUSSIANQUAD)});
 }
 
 std::string name(D3DRENDERSTATETYPE state) {

@@ -1,35 +1,31 @@
-// Image files into mip-mapped textures. stb_image decodes every PNG kind
-// (grey, grey + alpha, RGB, RGBA, palette, 16-bit); the texture keeps an
+// PNG files into mip-mapped textures. Every PNG kind is read (grey, grey +
+// alpha, RGB, RGBA, palette, 16-bit) and nothing else; the texture keeps an
 // alpha channel only when the file has one, as D3DX chooses its format.
 #include "gl_device.h"
+#include "png_decode.h"
 
-#include <stb_image.h>
-
-#include <memory>
+#include <utility>
 
 namespace d3d9::gl {
 
 HRESULT Device::createTextureFromFile(LPCSTR file, IDirect3DTexture9** texture) {
-    int width = 0, height = 0, channels = 0;
-    std::unique_ptr<stbi_uc, void (*)(void*)> rgba(stbi_load(file, &width, &height, &channels, 4),
-                                                   stbi_image_free);
-    if (!rgba || width <= 0 || height <= 0) {
+    d3dx::PngImage image;
+    if (d3dx::decodePngFile(file, maxTextureSize_, &image) != d3dx::PngError::None) {
         return D3DXERR_INVALIDDATA;
     }
-    bool alpha = channels == 2 || channels == 4;
+    bool alpha = image.channels == 2 || image.channels == 4;
     IDirect3DTexture9* created = nullptr;
-    HRESULT result = CreateTexture(static_cast<UINT>(width), static_cast<UINT>(height), 0, 0,
-                                   alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8, D3DPOOL_MANAGED,
-                                   &created, nullptr);
+    HRESULT result =
+        CreateTexture(image.width, image.height, 0, 0, alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8,
+                      D3DPOOL_MANAGED, &created, nullptr);
     if (FAILED(result)) {
         return result;
     }
     // Direct3D's byte order for A8R8G8B8 is B, G, R, A; the first row of the
     // file is the top of the picture and stays the first row (v = 0).
-    std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    stbi_uc* pixels = rgba.get();
-    for (std::size_t i = 0; i < count; ++i) {
-        std::swap(pixels[i * 4], pixels[i * 4 + 2]);
+    std::uint8_t* pixels = image.rgba.data();
+    for (std::size_t i = 0; i < image.rgba.size(); i += 4) {
+        std::swap(pixels[i], pixels[i + 2]);
     }
     static_cast<Texture*>(created)->uploadWithMips(pixels);
     *texture = created;

@@ -40,6 +40,9 @@ struct Bitmap {
 void registerDialogTemplate(int id, DialogTemplate dialog);
 void registerBitmap(int id, Bitmap bitmap);
 const Bitmap* findBitmap(int id);
+// A dialog picture from an image file, only when it is exactly width x
+// height pixels; false (and `bitmap` untouched) otherwise.
+bool loadBitmapFile(const char* path, int width, int height, Bitmap* bitmap);
 
 // How message boxes are shown. Blocking boxes are real dialogs; otherwise
 // each box is one line "caption: text" on standard error.

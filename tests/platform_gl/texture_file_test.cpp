@@ -1,91 +1,17 @@
 // PNG files of every kind the show may ship become mip-mapped textures;
-// files that are missing or not images create nothing.
+// files that are missing, not PNG (whatever their name) or broken PNG
+// create nothing.
 #include "gl_fixture.h"
+#include "png_writer.h"
 
 #include <stb_image_write.h>
 
 #include <array>
 #include <cstring>
+#include <ostream>
 
 namespace gltest {
 namespace {
-
-// Builds PNG files that stb_image_write cannot (palette, 16 bits per
-// channel): uncompressed deflate blocks, which every decoder reads.
-class PngWriter {
-  public:
-    static std::vector<std::uint8_t> encode(int width, int height, int bitDepth, int colorType,
-                                            const std::vector<std::uint8_t>& rows,
-                                            const std::vector<std::uint8_t>& palette = {},
-                                            const std::vector<std::uint8_t>& transparency = {}) {
-        std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-        std::vector<std::uint8_t> header;
-        put32(header, static_cast<std::uint32_t>(width));
-        put32(header, static_cast<std::uint32_t>(height));
-        header.insert(header.end(), {static_cast<std::uint8_t>(bitDepth),
-                                     static_cast<std::uint8_t>(colorType), 0, 0, 0});
-        chunk(png, "IHDR", header);
-        if (!palette.empty()) {
-            chunk(png, "PLTE", palette);
-        }
-        if (!transparency.empty()) {
-            chunk(png, "tRNS", transparency);
-        }
-        chunk(png, "IDAT", zlibStored(rows));
-        chunk(png, "IEND", {});
-        return png;
-    }
-
-  private:
-    static void put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-        for (int shift = 24; shift >= 0; shift -= 8) {
-            out.push_back(static_cast<std::uint8_t>(value >> shift));
-        }
-    }
-
-    static std::uint32_t crc(const std::uint8_t* data, std::size_t size, std::uint32_t c) {
-        for (std::size_t i = 0; i < size; ++i) {
-            c ^= data[i];
-            for (int k = 0; k < 8; ++k) {
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            }
-        }
-        return c;
-    }
-
-    static void chunk(std::vector<std::uint8_t>& png, const char* type,
-                      const std::vector<std::uint8_t>& data) {
-        put32(png, static_cast<std::uint32_t>(data.size()));
-        std::size_t start = png.size();
-        png.insert(png.end(), type, type + 4);
-        png.insert(png.end(), data.begin(), data.end());
-        put32(png, crc(&png[start], png.size() - start, 0xFFFFFFFFu) ^ 0xFFFFFFFFu);
-    }
-
-    static std::vector<std::uint8_t> zlibStored(const std::vector<std::uint8_t>& data) {
-        std::vector<std::uint8_t> out = {0x78, 0x01};
-        std::size_t offset = 0;
-        do {
-            std::size_t n = std::min<std::size_t>(data.size() - offset, 65535);
-            bool last = offset + n == data.size();
-            out.push_back(last ? 1 : 0);
-            out.push_back(static_cast<std::uint8_t>(n));
-            out.push_back(static_cast<std::uint8_t>(n >> 8));
-            out.push_back(static_cast<std::uint8_t>(~n));
-            out.push_back(static_cast<std::uint8_t>(~n >> 8));
-            out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(offset),
-                       data.begin() + static_cast<std::ptrdiff_t>(offset + n));
-            offset += n;
-        } while (offset < data.size());
-        std::uint32_t a = 1, b = 0;
-        for (std::uint8_t byte : data) {
-            a = (a + byte) % 65521;
-            b = (b + a) % 65521;
-        }
-        put32(out, (b << 16) | a);
-        return out;
-    }
-};
 
 // Every fixture is 2 x 2: top-left, top-right, bottom-left, bottom-right.
 struct PngCase {
@@ -127,20 +53,20 @@ std::vector<PngCase> pngCases() {
          {0xFFFF0000, 0x8000FF00, 0x000000FF, 0x06090807}},
         // Palette of three colours, the third half transparent; 8-bit indices.
         {"palette",
-         PngWriter::encode(2, 2, 8, 3, {0, 0, 1, /**/ 0, 2, 0}, {255, 0, 0, 0, 0, 255, 0, 255, 0},
-                           {255, 255, 128}),
+         pngtest::encode(2, 2, 8, 3, {0, 0, 1, /**/ 0, 2, 0}, {255, 0, 0, 0, 0, 255, 0, 255, 0},
+                         {255, 255, 128}),
          D3DFMT_A8R8G8B8,
          {0xFFFF0000, 0xFF0000FF, 0x8000FF00, 0xFFFF0000}},
         // 16 bits per channel RGB: the high bytes become the texture's.
         {"rgb16",
-         PngWriter::encode(2, 2, 16, 2, {0,    0xFF, 0xFF,      0,    0,    0,    0,    /**/ 0, 0,
-                                         0xFF, 0xFF, 0,         0,    0,    0x10, 0,    0x20,   0,
-                                         0x30, 0,    /**/ 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}),
+         pngtest::encode(2, 2, 16, 2, {0,    0xFF, 0xFF,      0,    0,    0,    0,    /**/ 0, 0,
+                                       0xFF, 0xFF, 0,         0,    0,    0x10, 0,    0x20,   0,
+                                       0x30, 0,    /**/ 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}),
          D3DFMT_X8R8G8B8,
          {0xFFFF0000, 0xFF00FF00, 0xFF102030, 0xFFFFFFFF}},
         // 16-bit grey with alpha.
         {"grey_alpha16",
-         PngWriter::encode(
+         pngtest::encode(
              2, 2, 16, 4,
              {0, 0xFF, 0xFF, 0xFF, 0xFF, /**/ 0, 0, 0x80, 0, 0, 0x40, 0, 0x20, 0, /**/ 0, 0, 0, 0}),
          D3DFMT_A8R8G8B8,
@@ -211,6 +137,93 @@ TEST_F(GlDevice, MissingOrUndecodableFilesCreateNothing) {
             << path;
         EXPECT_EQ(texture, nullptr) << path;
     }
+}
+
+// Files named .png that are something else, or PNG files no texture can be
+// made from: each is refused as invalid data before any pixel is decoded.
+struct RefusedFile {
+    const char* name;
+    pngtest::Bytes bytes;
+};
+
+void PrintTo(const RefusedFile& c, std::ostream* os) {
+    *os << c.name;
+}
+
+pngtest::Bytes tga() {
+    // 1 x 1 uncompressed true colour.
+    return {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 24, 0x20, 10, 20, 30};
+}
+
+pngtest::Bytes bmp() {
+    pngtest::Bytes out = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0,
+                          1,   0,   0,  0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0,  0, 4, 0};
+    out.resize(54, 0);
+    out.insert(out.end(), {10, 20, 30, 0});
+    return out;
+}
+
+pngtest::Bytes text(const std::string& s) {
+    return pngtest::Bytes(s.begin(), s.end());
+}
+
+// A 1-bit grey image one column wider than any texture may be.
+pngtest::Bytes tooWide() {
+    const std::uint32_t width = d3d9::maxTextureDimension + 1;
+    return pngtest::encode(static_cast<int>(width), 1, 1, 0,
+                           pngtest::Bytes((width + 7) / 8 + 1, 0));
+}
+
+std::vector<RefusedFile> refusedFiles() {
+    using pngtest::Chunk;
+    const pngtest::Bytes pixels = pngtest::zlibStored({0, 1, 2, 3});
+    return {
+        {"Tga", tga()},
+        {"Bmp", bmp()},
+        {"Pnm", text("P6\n1 1\n255\n\x10\x20\x30")},
+        {"Pnm16", text("P5 1 1 65535\n\x10\x20")},
+        {"Hdr", text("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 1\n\x80\x80\x80\x81")},
+        {"Gif",
+         {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00, 0xFF, 0xFF,
+          0xFF, 0x00, 0x00, 0x00, 0x21, 0xF9, 0x04, 0x01, 0x00, 0x00, 0x00, 0x00, 0x2C, 0x00, 0x00,
+          0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B}},
+        {"TooWide", tooWide()},
+        {"ZeroHeight",
+         pngtest::file({pngtest::header(1, 0, 8, 2), {"IDAT", pixels, {}}, {"IEND", {}, {}}})},
+        {"ChunkOf2GiB",
+         pngtest::file(
+             {pngtest::header(1, 1, 8, 2), {"IDAT", pixels, 0x7FFFFFF0u}, {"IEND", {}, {}}})},
+        {"BitDepth3",
+         pngtest::file({pngtest::header(1, 1, 3, 0), {"IDAT", pixels, {}}, {"IEND", {}, {}}})},
+        {"Interlace2",
+         pngtest::file({pngtest::header(1, 1, 8, 2, 2), {"IDAT", pixels, {}}, {"IEND", {}, {}}})},
+        {"NoIend", pngtest::file({pngtest::header(1, 1, 8, 2), {"IDAT", pixels, {}}})},
+    };
+}
+
+class RefusedFiles : public GlDevice, public ::testing::WithParamInterface<RefusedFile> {};
+
+TEST_P(RefusedFiles, CreateNoTexture) {
+    std::string path = writeBytes("image.png", GetParam().bytes);
+    IDirect3DTexture9* texture = reinterpret_cast<IDirect3DTexture9*>(0x1);
+    EXPECT_EQ(D3DXCreateTextureFromFileA(device_, path.c_str(), &texture), D3DXERR_INVALIDDATA);
+    EXPECT_EQ(texture, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RefusedFiles, ::testing::ValuesIn(refusedFiles()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GlDevice, TheLargestTextureSideLoads) {
+    const std::uint32_t width = d3d9::maxTextureDimension;
+    std::string path =
+        writeBytes("wide.png", pngtest::encode(static_cast<int>(width), 1, 1, 0,
+                                               pngtest::Bytes((width + 7) / 8 + 1, 0)));
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(D3DXCreateTextureFromFileA(device_, path.c_str(), &texture), D3D_OK);
+    D3DSURFACE_DESC description{};
+    texture->GetLevelDesc(0, &description);
+    EXPECT_EQ(description.Width, width);
+    texture->Release();
 }
 
 } // namespace

@@ -1,7 +1,9 @@
+#include "support/scratch_dir.h"
 #include "win32_ext.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <stb_image_write.h>
 
 #include <chrono>
 #include <cmath>
@@ -208,6 +210,115 @@ TEST(Bitmaps, RegisteredBitmapIsFoundWithItsPixels) {
     EXPECT_EQ(found->width, 2);
     EXPECT_EQ(found->rgb, bitmap.rgb);
     EXPECT_EQ(win32::findBitmap(78), nullptr);
+}
+
+// The dialog's picture comes from a PNG file of exactly the picture's size;
+// any other file, whatever its name says, leaves the picture to the caller.
+struct PictureFile {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    bool loads;
+};
+
+void PrintTo(const PictureFile& c, std::ostream* os) {
+    *os << c.name;
+}
+
+constexpr int kPictureWidth = 5, kPictureHeight = 8;
+
+std::vector<std::uint8_t> picturePixels() {
+    std::vector<std::uint8_t> rgb(kPictureWidth * kPictureHeight * 3);
+    for (std::size_t i = 0; i < rgb.size(); ++i) {
+        rgb[i] = static_cast<std::uint8_t>(i * 7);
+    }
+    return rgb;
+}
+
+std::vector<std::uint8_t> pngOf(int width, int height) {
+    std::vector<std::uint8_t> out;
+    std::vector<std::uint8_t> rgb = picturePixels();
+    rgb.resize(static_cast<std::size_t>(width) * height * 3);
+    stbi_write_png_to_func(
+        [](void* context, void* data, int size) {
+            auto* bytes = static_cast<std::vector<std::uint8_t>*>(context);
+            bytes->insert(bytes->end(), static_cast<std::uint8_t*>(data),
+                          static_cast<std::uint8_t*>(data) + size);
+        },
+        &out, width, height, 3, rgb.data(), width * 3);
+    return out;
+}
+
+// An uncompressed true-colour TGA, top row first, of the picture's pixels.
+std::vector<std::uint8_t> tgaPicture() {
+    std::vector<std::uint8_t> out = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    out.insert(out.end(), {kPictureWidth, 0, kPictureHeight, 0, 24, 0x20});
+    std::vector<std::uint8_t> rgb = picturePixels();
+    for (std::size_t i = 0; i < rgb.size(); i += 3) {
+        out.insert(out.end(), {rgb[i + 2], rgb[i + 1], rgb[i]});
+    }
+    return out;
+}
+
+// A 24-bit BMP of the picture's size, rows bottom first, padded to 4 bytes.
+std::vector<std::uint8_t> bmpPicture() {
+    const int row = (kPictureWidth * 3 + 3) / 4 * 4;
+    const int pixels = row * kPictureHeight;
+    auto le32 = [](std::vector<std::uint8_t>& out, std::uint32_t v) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            out.push_back(static_cast<std::uint8_t>(v >> shift));
+        }
+    };
+    std::vector<std::uint8_t> out = {'B', 'M'};
+    le32(out, static_cast<std::uint32_t>(54 + pixels));
+    le32(out, 0);
+    le32(out, 54);
+    le32(out, 40);
+    le32(out, kPictureWidth);
+    le32(out, kPictureHeight);
+    out.insert(out.end(), {1, 0, 24, 0});
+    le32(out, 0);
+    le32(out, static_cast<std::uint32_t>(pixels));
+    for (int i = 0; i < 4; ++i) {
+        le32(out, 0);
+    }
+    out.resize(out.size() + static_cast<std::size_t>(pixels), 0x40);
+    return out;
+}
+
+class PictureFiles : public ::testing::TestWithParam<PictureFile> {
+  protected:
+    ScratchDir scratch;
+};
+
+TEST_P(PictureFiles, LoadOnlyAsPngOfThePicturesSize) {
+    const PictureFile& c = GetParam();
+    const std::string path = scratch.write("picture.png", c.bytes);
+    win32::Bitmap bitmap;
+    bitmap.width = -1;
+    EXPECT_EQ(win32::loadBitmapFile(path.c_str(), kPictureWidth, kPictureHeight, &bitmap), c.loads);
+    if (c.loads) {
+        EXPECT_EQ(bitmap.width, kPictureWidth);
+        EXPECT_EQ(bitmap.height, kPictureHeight);
+        EXPECT_EQ(bitmap.rgb, picturePixels());
+    } else {
+        EXPECT_EQ(bitmap.width, -1);
+        EXPECT_TRUE(bitmap.rgb.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, PictureFiles,
+    ::testing::Values(PictureFile{"Png", pngOf(kPictureWidth, kPictureHeight), true},
+                      PictureFile{"PngOfAnotherSize", pngOf(kPictureHeight, kPictureWidth), false},
+                      PictureFile{"TgaNamedPng", tgaPicture(), false},
+                      PictureFile{"BmpNamedPng", bmpPicture(), false},
+                      PictureFile{"Empty", {}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PictureFile, MissingFileLoadsNothing) {
+    win32::Bitmap bitmap;
+    EXPECT_FALSE(win32::loadBitmapFile("/nonexistent/picture.png", 1, 1, &bitmap));
+    EXPECT_EQ(bitmap.width, 0);
 }
 
 // The real dialog window, under SDL's offscreen driver, driven by key names

@@ -266,14 +266,26 @@ const BracketFailure bracketFailures[] = {
     {false, "SetRenderTarget", 1, "RenderTexture: SetRenderTarget",
      Lines{"SetRenderTarget(0, texture1.level0) -> FAILED 0x80004005"} + plainRelease +
          savedRelease + emptyEnd},
+    // The render texture is already bound: the previous target is put back
+    // before the render texture gives its surfaces up.
     {true, "SetDepthStencilSurface", 1, "RenderTexture: SetDepthStencilSurface",
-     Lines{"SetDepthStencilSurface(surface2) -> FAILED 0x80004005"} + msRelease + savedRelease +
-         emptyEnd},
-    // Refused in end: no resolve.
+     Lines{"SetDepthStencilSurface(surface2) -> FAILED 0x80004005",
+           "SetRenderTarget(0, backBuffer)"} +
+         msRelease + savedRelease + emptyEnd},
+    {false, "SetDepthStencilSurface", 1, "RenderTexture: SetDepthStencilSurface",
+     Lines{"SetDepthStencilSurface(surface2) -> FAILED 0x80004005",
+           "SetRenderTarget(0, backBuffer)"} +
+         plainRelease + savedRelease + emptyEnd},
+    // Refused in end: no resolve; the refused restore is tried once more and
+    // the other one still made.
     {true, "SetRenderTarget", 2, "RenderTexture: SetRenderTarget (End)",
-     Lines{"SetRenderTarget(0, backBuffer) -> FAILED 0x80004005"} + msRelease + savedRelease},
+     Lines{"SetRenderTarget(0, backBuffer) -> FAILED 0x80004005", "SetRenderTarget(0, backBuffer)",
+           "SetDepthStencilSurface(screenDepth)"} +
+         msRelease + savedRelease},
     {true, "SetDepthStencilSurface", 2, "RenderTexture: SetDepthStencil (end)",
-     Lines{"SetDepthStencilSurface(screenDepth) -> FAILED 0x80004005"} + msRelease + savedRelease},
+     Lines{"SetDepthStencilSurface(screenDepth) -> FAILED 0x80004005",
+           "SetDepthStencilSurface(screenDepth)"} +
+         msRelease + savedRelease},
 };
 
 class RenderTextureBracketFailure : public RenderTextureTest,
@@ -298,9 +310,58 @@ TEST_P(RenderTextureBracketFailure, IsShownAndGivesUpEverything) {
     // A refused begin returns before its scene.
     EXPECT_EQ(recorder.only({"BeginScene"}).size(), inEnd ? 1u : 0u);
     expectEmpty();
+    // The device draws where it drew before the bracket, and nothing of the
+    // render texture is left alive.
+    EXPECT_EQ(recorder.renderTarget(), recorder.backBuffer());
+    EXPECT_EQ(recorder.depthStencilSurface(), screenDepth);
+    EXPECT_THAT(recorder.liveObjects(), ElementsAre("device", "backBuffer", "screenDepth"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RenderTextureBracketFailure, ::testing::ValuesIn(bracketFailures));
+
+// A frame after a refused bracket: another render texture's bracket, then
+// drawing meant for the back buffer.
+TEST_F(RenderTextureTest, FramesAfterARefusedBracketDrawIntoTheBackBuffer) {
+    struct Refusal {
+        const char* call;
+        int occurrence; // 1: in begin, 2: in end
+    };
+    for (const Refusal refused :
+         {Refusal{"SetDepthStencilSurface", 1}, Refusal{"SetRenderTarget", 2},
+          Refusal{"SetDepthStencilSurface", 2}}) {
+        SCOPED_TRACE(::testing::Message() << refused.call << " #" << refused.occurrence);
+        RenderTexture other;
+        target.create(64, 32, true, D3DFMT_X8R8G8B8);
+        other.create(64, 32, true, D3DFMT_X8R8G8B8);
+        recorder.failCall(refused.call, E_FAIL, refused.occurrence);
+        target.begin();
+        target.end();
+        recorder.clearFailures();
+        std::vector<std::string> targetsAtClear;
+        recorder.onCall = [&](const std::string& line) {
+            if (line.starts_with("Clear(")) {
+                targetsAtClear.push_back(name(recorder.renderTarget()));
+            }
+        };
+        for (int frame = 0; frame < 2; ++frame) {
+            other.begin();
+            device->Clear(0, NULL, D3DCLEAR_TARGET, 0, 1.0f, 0);
+            other.end();
+            device->BeginScene();
+            device->Clear(0, NULL, D3DCLEAR_TARGET, 0, 1.0f, 0);
+            device->EndScene();
+        }
+        recorder.onCall = nullptr;
+        const std::string otherTarget = name(other.multisampleTarget);
+        EXPECT_THAT(targetsAtClear,
+                    ElementsAre(otherTarget, "backBuffer", otherTarget, "backBuffer"));
+        EXPECT_EQ(recorder.depthStencilSurface(), screenDepth);
+        other.release();
+        target.release();
+        boxes.clear();
+        EXPECT_THAT(recorder.liveObjects(), ElementsAre("device", "backBuffer", "screenDepth"));
+    }
+}
 
 TEST_F(RenderTextureTest, AnEmptiedRenderTextureFailsAgainInEveryBracket) {
     recorder.failCall("CreateRenderTarget");

@@ -112,6 +112,56 @@ TEST_F(TextureStackTest, ListsThatStopEarly) {
     }
 }
 
+// Files no texture can be made from, found on entry 5: shown as invalid
+// data under the short name, and the rest of the list is not loaded.
+struct UnusableFile {
+    const char* what;
+    std::string bytes;
+};
+
+std::ostream& operator<<(std::ostream& out, const UnusableFile& c) {
+    return out << c.what;
+}
+
+// Signature and header chunk of a PNG with these header values.
+std::string pngHeader(std::uint32_t width, std::uint32_t height, int depth, int colorType,
+                      int interlace = 0) {
+    std::string bytes("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    for (std::uint32_t value : {width, height}) {
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            bytes += static_cast<char>((value >> shift) & 0xff);
+        }
+    }
+    for (int value : {depth, colorType, 0, 0, interlace}) {
+        bytes += static_cast<char>(value);
+    }
+    return bytes;
+}
+
+const UnusableFile unusableFiles[] = {
+    {"a TGA file", std::string("\0\0\2\0\0\0\0\0\0\0\0\0\1\0\1\0\x18\x20"
+                               "abc",
+                               21)},
+    {"wider than any texture", pngHeader(8193, 4, 8, 6)},
+    {"taller than any texture", pngHeader(4, 8193, 8, 6)},
+    {"zero pixels wide", pngHeader(0, 4, 8, 6)},
+    {"a bit depth PNG does not have", pngHeader(4, 4, 3, 0)},
+    {"a colour type PNG does not have", pngHeader(4, 4, 8, 7)},
+    {"an unknown interlace method", pngHeader(4, 4, 8, 6, 2)},
+};
+
+class TextureStackUnusableFile : public TextureStackTest,
+                                 public ::testing::WithParamInterface<UnusableFile> {};
+
+TEST_P(TextureStackUnusableFile, OnEntryFiveIsInvalidData) {
+    write(textureList[8], GetParam().bytes);
+    textures.load(textureList);
+    EXPECT_THAT(boxes, ElementsAre("TextureStack: InvalidData With p1"));
+    EXPECT_THAT(names(), ElementsAre("font", "test", "linjer", "lightmap"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, TextureStackUnusableFile, ::testing::ValuesIn(unusableFiles));
+
 TEST_F(TextureStackTest, DestructionReleasesEveryTexture) {
     {
         TextureStack local;
