@@ -95,10 +95,22 @@ class MainLoopTest : public ShowFixture {
         for (Mesh* quad : {&renderQuad, &screenQuad, &barStrip, &fixedQuad}) {
             quad->release();
         }
+        // loadFilters made the fixed-size texture too; it has no release of
+        // its own before exit.
+        for (IUnknown** object : {reinterpret_cast<IUnknown**>(&fixedSizeTexture.texture),
+                                  reinterpret_cast<IUnknown**>(&fixedSizeTexture.surface),
+                                  reinterpret_cast<IUnknown**>(&fixedSizeTexture.depthSurface)}) {
+            if (*object) {
+                (*object)->Release();
+                *object = nullptr;
+            }
+        }
         std::filesystem::current_path(previous);
         device->SetDepthStencilSurface(NULL);
         screenDepth->Release();
         ShowFixture::TearDown();
+        // Whatever a test made on the device, it gave back.
+        EXPECT_THAT(recorder.liveObjects(), ::testing::IsEmpty());
     }
 
     // The effects whose passes were begun, in order, as "name.pass".
