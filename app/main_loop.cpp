@@ -116,8 +116,8 @@ void runPart(int value, float time, float row, Track* const tracks[]) {
     auto v = [&](int index) { return tracks[index]->getValue(row); };
     switch (value) {
     case 1:
-        drawBoxesScene(time, v(flash), v(st1), v(st2), static_cast<int>(v(camRot)), v(fade), v(st3),
-                       v(st4), v(st5), v(st6), true);
+        drawBoxesScene(time, v(flash), v(st1), v(st2), selectCase(v(camRot), 0, 1, 0), v(fade),
+                       v(st3), v(st4), v(st5), v(st6), true);
         break;
     case 2:
         drawBumpGridScene(time, v(st1));
@@ -182,10 +182,12 @@ bool drawFrame(BassTimer& timer, sync::Device& syncDevice, Track* const tracks[s
     auto value = [&](int index) { return tracks[index]->getValue(row); };
     camera.setCamera(value(camX), value(camY), value(camZ), value(viewX), value(viewY),
                      value(viewZ), value(camFov));
-    runPart(static_cast<int>(value(part)), timer.getPositionSeconds(), row, tracks);
-    runFilter(static_cast<int>(value(filter)), row, tracks);
-    int overlay = static_cast<int>(value(gradient));
-    if (overlay >= 1 && overlay <= 3) {
+    // Outside its table (NaN and infinities included) each selection takes
+    // the table's fallback: the green clear, the default filter, no overlay.
+    runPart(selectCase(value(part), 1, 5, 0), timer.getPositionSeconds(), row, tracks);
+    runFilter(selectCase(value(filter), 0, 6, 0), row, tracks);
+    int overlay = selectCase(value(gradient), 1, 3, 0);
+    if (overlay != 0) {
         drawGradientOverlay(overlay, row, tracks);
     }
     return goOn;

@@ -91,17 +91,21 @@ void GenerateGrid(Mesh& mesh, std::uint32_t columns, std::uint32_t rows, float w
         MessageBoxA(NULL, "CreateVertexBuffer", "GenerateGrid", MB_OK);
         return;
     }
+    void* data = nullptr;
+    if (FAILED(mesh.vertexBuffer->Lock(0, 0, &data, 0))) {
+        // An unfilled buffer would draw whatever it holds: keep no vertex
+        // side at all, as when the buffer could not be made.
+        mesh.vertexBuffer->Release();
+        mesh.vertexBuffer = nullptr;
+        MessageBoxA(NULL, "VertexBuffer->Lock", "GenerateGrid", MB_OK);
+        return;
+    }
+    std::memcpy(data, vertices.data(), vertexBytes);
+    mesh.vertexBuffer->Unlock();
     mesh.workVertices = new MeshVertex[n];
     mesh.restVertices = new MeshVertex[n];
     std::memcpy(mesh.workVertices, vertices.data(), vertexBytes);
     std::memcpy(mesh.restVertices, vertices.data(), vertexBytes);
-    void* data = nullptr;
-    // A refused lock leaves the buffer unfilled; uploadAndDraw fills it later
-    // and the indices below stay in range whatever it holds.
-    if (SUCCEEDED(mesh.vertexBuffer->Lock(0, 0, &data, 0))) {
-        std::memcpy(data, vertices.data(), vertexBytes);
-        mesh.vertexBuffer->Unlock();
-    }
 
     const std::vector<std::uint16_t> indices = gridIndices(columns, rows);
     const UINT indexBytes = static_cast<UINT>(indices.size() * sizeof(std::uint16_t));
@@ -116,10 +120,11 @@ void GenerateGrid(Mesh& mesh, std::uint32_t columns, std::uint32_t rows, float w
         return;
     }
     if (FAILED(mesh.indexBuffer->Lock(0, 0, &data, 0))) {
-        // Unfilled indices could reach any vertex: keep no index buffer.
+        // Unfilled indices could reach any vertex: keep no index buffer, as
+        // when it could not be made.
         mesh.indexBuffer->Release();
         mesh.indexBuffer = nullptr;
-        MessageBoxA(NULL, "CreateIndexBuffer", "GenerateGrid", MB_OK);
+        MessageBoxA(NULL, "IndexBuffer->Lock", "GenerateGrid", MB_OK);
         return;
     }
     std::memcpy(data, indices.data(), indexBytes);

@@ -12,7 +12,10 @@
 // in extent, vertex (0, 0) at (x0, y0); an x0 or y0 of exactly 0 centres the
 // grid on that axis. Vertex (column j, row i) is index i x columns + j. A
 // grid needs at least 2 x 2 vertices and at most 65536 (16-bit indices);
-// other sizes are reported and leave the record untouched.
+// other sizes are reported and leave the record untouched. A vertex buffer
+// the device refuses to make or to lock leaves the record empty; an index
+// buffer refused either way leaves the vertex side but no index buffer,
+// declaration or counts. Either way the grid draws nothing.
 void GenerateGrid(Mesh& mesh, std::uint32_t columns, std::uint32_t rows, float width, float height,
                   float x0, float y0);
 

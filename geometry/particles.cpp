@@ -75,11 +75,15 @@ void PointSprites::Init(std::uint32_t newCount) {
         out[5] = static_cast<std::uint16_t>(b + 1);
     }
     void* data = nullptr;
-    // A refused lock is not reported; the copy is only left out.
-    if (SUCCEEDED(indexBuffer->Lock(0, 0, &data, 0)) && data) {
-        std::memcpy(data, indices.data(), indices.size() * sizeof(std::uint16_t));
-        indexBuffer->Unlock();
+    if (FAILED(indexBuffer->Lock(0, 0, &data, 0))) {
+        // Unfilled indices would draw whatever the buffer holds: the
+        // instance stays unbuilt, as after a refused creation.
+        count = 0;
+        MessageBoxA(NULL, "IndexBuffer->Lock", "PointSprites Init", MB_OK);
+        return;
     }
+    std::memcpy(data, indices.data(), indices.size() * sizeof(std::uint16_t));
+    indexBuffer->Unlock();
 
     items = new Particle[count];
     for (std::uint32_t p = 0; p < count; ++p) {

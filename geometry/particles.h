@@ -35,10 +35,10 @@ class PointSprites {
     ~PointSprites();
 
     // Builds the buffers, declaration, indices and particle array on the
-    // global device. A failed creation (or a count of 0 or above maxCount) is
-    // reported and leaves the instance without a particle array and with
-    // count 0, so a scene looping over count writes nothing and Draw draws
-    // nothing; loading goes on.
+    // global device. A failed creation, a refused lock of the index buffer
+    // (or a count of 0 or above maxCount) is reported and leaves the instance
+    // without a particle array and with count 0, so a scene looping over
+    // count writes nothing and Draw draws nothing; loading goes on.
     void Init(std::uint32_t newCount);
     // Copies all particles into the vertex buffer (one discarding lock).
     void Upload();

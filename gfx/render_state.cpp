@@ -3,6 +3,8 @@
 #include "gfx/display.h"
 #include "post/render_texture.h"
 
+#include <cmath>
+
 void setCullAndDepth(D3DCULL cullMode, bool depthTest) {
     device->SetRenderState(D3DRS_CULLMODE, cullMode);
     device->SetRenderState(D3DRS_ZENABLE, depthTest ? D3DZB_TRUE : D3DZB_FALSE);
@@ -26,6 +28,19 @@ float clampRange(float value, float low, float high) {
         return low;
     }
     return value;
+}
+
+int selectCase(float value, int first, int last, int fallback) {
+    if (!std::isfinite(value)) {
+        return fallback;
+    }
+    // Compared as a whole double before any conversion to int, which is
+    // only defined for values int can hold.
+    const double whole = std::trunc(static_cast<double>(value));
+    if (whole < first || whole > last) {
+        return fallback;
+    }
+    return static_cast<int>(whole);
 }
 
 void clearScene() {

@@ -320,61 +320,58 @@ void Mesh::loadMeshFile(const char* path) {
     vertexCount = contents.vertexCount;
     vertexStride = contents.vertexStride;
 
-    // Direct3D refuses zero-length buffers; a file without triangles keeps
-    // its vertices and keys and draws nothing.
-    if (faceCount > 0) {
-        // Failures keep the counts and the declaration but no buffers.
-        auto dropBuffers = [this] {
-            if (vertexBuffer) {
-                vertexBuffer->Release();
-                vertexBuffer = nullptr;
-            }
-            if (indexBuffer) {
-                indexBuffer->Release();
-                indexBuffer = nullptr;
-            }
-            delete[] indices;
-            indices = nullptr;
-        };
-        HRESULT result =
-            device->CreateIndexBuffer(faceCount * 6, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16,
-                                      D3DPOOL_MANAGED, &indexBuffer, nullptr);
-        if (FAILED(result)) {
-            indexBuffer = nullptr;
-            reportD3DError(result, "IndexBuffer", path);
-            return;
-        }
-        result = device->CreateVertexBuffer(vertexStride * vertexCount,
-                                            D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0,
-                                            D3DPOOL_DEFAULT, &vertexBuffer, nullptr);
-        if (FAILED(result)) {
+    // Failures keep the counts and the declaration but no buffers. A file
+    // without triangles asks for an index buffer of no bytes, which Direct3D
+    // refuses: it is reported like any refused buffer and loads nothing more.
+    auto dropBuffers = [this] {
+        if (vertexBuffer) {
+            vertexBuffer->Release();
             vertexBuffer = nullptr;
-            dropBuffers();
-            reportD3DError(result, "VertexBuffer", path);
-            return;
         }
-
-        indices = copyArray(contents.indices);
-        void* data = nullptr;
-        result = indexBuffer->Lock(0, 0, &data, 0);
-        if (FAILED(result)) {
-            // An index buffer left unfilled could point anywhere.
-            dropBuffers();
-            reportD3DError(result, "IndexBuffer", path);
-            return;
+        if (indexBuffer) {
+            indexBuffer->Release();
+            indexBuffer = nullptr;
         }
-        std::memcpy(data, indices, contents.indices.size() * sizeof(std::uint16_t));
-        indexBuffer->Unlock();
-
-        result = vertexBuffer->Lock(0, 0, &data, D3DLOCK_DISCARD);
-        if (FAILED(result)) {
-            dropBuffers();
-            reportD3DError(result, "VertexBuffer", path);
-            return;
-        }
-        std::memcpy(data, contents.vertices.data(), contents.vertices.size());
-        vertexBuffer->Unlock();
+        delete[] indices;
+        indices = nullptr;
+    };
+    HRESULT result = device->CreateIndexBuffer(faceCount * 6, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16,
+                                               D3DPOOL_MANAGED, &indexBuffer, nullptr);
+    if (FAILED(result)) {
+        indexBuffer = nullptr;
+        reportD3DError(result, "IndexBuffer", path);
+        return;
     }
+    result = device->CreateVertexBuffer(vertexStride * vertexCount,
+                                        D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0, D3DPOOL_DEFAULT,
+                                        &vertexBuffer, nullptr);
+    if (FAILED(result)) {
+        vertexBuffer = nullptr;
+        dropBuffers();
+        reportD3DError(result, "VertexBuffer", path);
+        return;
+    }
+
+    indices = copyArray(contents.indices);
+    void* data = nullptr;
+    result = indexBuffer->Lock(0, 0, &data, 0);
+    if (FAILED(result)) {
+        // An index buffer left unfilled could point anywhere.
+        dropBuffers();
+        reportD3DError(result, "IndexBuffer", path);
+        return;
+    }
+    std::memcpy(data, indices, contents.indices.size() * sizeof(std::uint16_t));
+    indexBuffer->Unlock();
+
+    result = vertexBuffer->Lock(0, 0, &data, D3DLOCK_DISCARD);
+    if (FAILED(result)) {
+        dropBuffers();
+        reportD3DError(result, "VertexBuffer", path);
+        return;
+    }
+    std::memcpy(data, contents.vertices.data(), contents.vertices.size());
+    vertexBuffer->Unlock();
 
     if (vertexStride == sizeof(MeshVertex) && vertexCount > 0) {
         workVertices = new MeshVertex[vertexCount];

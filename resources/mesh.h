@@ -93,7 +93,10 @@ struct Mesh {
 
     // Fills the record from a file on the global device. A file that cannot
     // be opened, or that fails parseMeshFile, is reported in one message box
-    // and leaves the record empty.
+    // and leaves the record empty. A buffer the device refuses (the index
+    // buffer of a file without triangles among them) is reported with the
+    // path and leaves the counts and the declaration, but no buffers, CPU
+    // copies or keys.
     void loadMeshFile(const char* path);
     bool buildVertexDeclaration(std::uint16_t vertexFormat);
 

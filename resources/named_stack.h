@@ -26,7 +26,9 @@ template <class Resource> class NamedStack {
     }
 
     void select(const char* name) { currentName = name; }
-    Resource* current() const { return find(currentName); }
+    // Null, without a box, until something has been selected: there is no
+    // name to look for or to show.
+    Resource* current() const { return currentName ? find(currentName) : nullptr; }
 
     void append(const char* name, Resource* resource) {
         names.push_back(name);

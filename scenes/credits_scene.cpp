@@ -15,14 +15,11 @@
 namespace {
 
 const char* creditsPicture(float time) {
-    static const char* const pictures[] = {"mirvoke", "orvek", "corvanel", "of"};
+    static const char* const pictures[] = {"mirvoke", "orvek", "corvanel", "of", "pelmora"};
     const float wrapped = WrapAbove(10.0f * time, 0.0f, 4.0f);
-    // Truncation toward zero; only 0 to 3 pick a credit, anything else
-    // (4 itself, times of -0.1 s and before, NaN) the closing picture.
-    if (wrapped > -1.0f && wrapped < 4.0f) {
-        return pictures[static_cast<int>(wrapped)];
-    }
-    return "pelmora";
+    // Only 0 to 3 pick a credit, anything else (4 itself, times of -0.1 s and
+    // before, NaN) the closing picture.
+    return pictures[selectCase(wrapped, 0, 3, 4)];
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "mp3.h"
 #include "post/filters.h"
 #include "post/render_texture.h"
+#include "resources/transform.h"
 #include "support/show_fixture.h"
 
 #include <gmock/gmock.h>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -93,10 +95,22 @@ class MainLoopTest : public ShowFixture {
         for (Mesh* quad : {&renderQuad, &screenQuad, &barStrip, &fixedQuad}) {
             quad->release();
         }
+        // loadFilters made the fixed-size texture too; it has no release of
+        // its own before exit.
+        for (IUnknown** object : {reinterpret_cast<IUnknown**>(&fixedSizeTexture.texture),
+                                  reinterpret_cast<IUnknown**>(&fixedSizeTexture.surface),
+                                  reinterpret_cast<IUnknown**>(&fixedSizeTexture.depthSurface)}) {
+            if (*object) {
+                (*object)->Release();
+                *object = nullptr;
+            }
+        }
         std::filesystem::current_path(previous);
         device->SetDepthStencilSurface(NULL);
         screenDepth->Release();
         ShowFixture::TearDown();
+        // Whatever a test made on the device, it gave back.
+        EXPECT_THAT(recorder.liveObjects(), ::testing::IsEmpty());
     }
 
     // The effects whose passes were begun, in order, as "name.pass".
@@ -291,6 +305,134 @@ TEST_F(ShowLoopTest, TheShowEndsAtTheEndOfTheMusic) {
     runShow(timer, *syncDevice, tracks.get(), *display);
     EXPECT_GT(timer.getPositionSeconds(), timer.getLengthSeconds() - 0.05f);
     EXPECT_GE(recorder.only({"Present"}).size(), 1u);
+}
+
+// Whole frames drawn from real tracks: the loop's own reading of the tracks
+// that select a part, a filter, an overlay and the boxes' camera mode, for
+// any float a track file can hold.
+class FrameSelectionTest : public ShowLoopTest {
+  protected:
+    void SetUp() override {
+        ShowLoopTest::SetUp();
+        timer.emplace(stream, 153.0f, 5);
+        syncDevice.reset(createPlayerDevice("s/none", *timer));
+        // What each part draws, told apart by the resources it asks for.
+        for (int part = 0; part <= 5; ++part) {
+            boxes.clear();
+            runPart(part, 0, 0, tracks.get());
+            partBoxes[part] = boxes;
+        }
+    }
+    void TearDown() override {
+        syncDevice.reset();
+        timer.reset();
+        ShowLoopTest::TearDown();
+    }
+
+    // One frame with every track at 0 but `name` at `value`.
+    void frameWith(const char* name, float value) {
+        for (const char* track : {"0_part", "0_filter", "0_gradient", "1_cam.rot"}) {
+            tracks.set(track, 0);
+        }
+        tracks.set(name, value);
+        recorder.calls.clear();
+        boxes.clear();
+        EXPECT_TRUE(drawFrame(*timer, *syncDevice, tracks.get()));
+    }
+    std::vector<std::string> passesOf(const std::string& effect) const {
+        std::vector<std::string> found;
+        for (const std::string& pass : passes()) {
+            if (pass.rfind(effect + ".", 0) == 0) {
+                found.push_back(pass);
+            }
+        }
+        return found;
+    }
+    bool clearedGreen() const {
+        const auto clears = recorder.only({"Clear"});
+        return std::find(clears.begin(), clears.end(),
+                         "Clear(0, null, D3DCLEAR_TARGET, 0x0000ff00, 1, 0)") != clears.end();
+    }
+
+    std::optional<BassTimer> timer;
+    std::unique_ptr<sync::Device> syncDevice;
+    std::map<int, std::vector<std::string>> partBoxes;
+};
+
+TEST_F(FrameSelectionTest, EveryTrackValueSelectsACaseOrTheFallback) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    // part: 1-5, else 0 (green). filter: 0-6, else 0. overlay: 1-3, else
+    // none (0). camera: 1 the track camera, else 0 (orbit).
+    struct Case {
+        float value;
+        int part, filter, overlay, camera;
+    };
+    const Case cases[] = {
+        {nan, 0, 0, 0, 0},
+        {-nan, 0, 0, 0, 0},
+        {inf, 0, 0, 0, 0},
+        {-inf, 0, 0, 0, 0},
+        {1e30f, 0, 0, 0, 0},
+        {-1e30f, 0, 0, 0, 0},
+        {2147483648.0f, 0, 0, 0, 0},  // 2^31, just past int
+        {2147483520.0f, 0, 0, 0, 0},  // the largest float below 2^31
+        {-2147483648.0f, 0, 0, 0, 0}, // int's least value itself
+        {-2147483904.0f, 0, 0, 0, 0}, // the next float below it
+        {-0.5f, 0, 0, 0, 0},
+        {-0.0f, 0, 0, 0, 0},
+        {0.99f, 0, 0, 0, 0},
+        {1.0f, 1, 1, 1, 1},
+        {1.99f, 1, 1, 1, 1},
+        {2.0f, 2, 2, 2, 0},
+        {3.5f, 3, 3, 3, 0},
+        {3.99f, 3, 3, 3, 0},
+        {4.0f, 4, 4, 0, 0},
+        {5.99f, 5, 5, 0, 0},
+        {6.0f, 0, 6, 0, 0},
+        {6.99f, 0, 6, 0, 0},
+        {7.0f, 0, 0, 0, 0},
+        {-1.0f, 0, 0, 0, 0},
+    };
+    const std::map<int, std::vector<std::string>> filterPasses = {
+        {0, {"DefaultFilter.0", "color.0"}},
+        {1, {"Guassian.0", "color.0"}},
+        {2, {"NearestEdge.0", "color.0"}},
+        {3, {"Guassian.0", "Guassian.0", "BlurFilter.0", "color.0"}},
+        {4, {"Guassian.0", "Guassian.0", "BlurFilter.1", "color.0"}},
+        {5, {"Guassian.0", "Guassian.0", "BlurFilter.0", "Guassian.0", "BlurFilter.2", "color.0"}},
+        {6, {"NearestEdge.0", "Guassian.0", "BlurFilter.2", "color.0"}},
+    };
+    const std::map<int, std::vector<std::string>> overlayPasses = {
+        {0, {}},
+        {1, {"texture.6", "texture.6", "texture.0"}},
+        {2, {"texture.0"}},
+        {3, {"texture.6", "texture.0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "track value " << c.value);
+
+        frameWith("0_part", c.value);
+        EXPECT_EQ(clearedGreen(), c.part == 0);
+        EXPECT_EQ(boxes, partBoxes.at(c.part));
+
+        frameWith("0_filter", c.value);
+        std::vector<std::string> filtered = passes();
+        EXPECT_EQ(filtered, filterPasses.at(c.filter));
+
+        frameWith("0_gradient", c.value);
+        EXPECT_EQ(passesOf("texture"), overlayPasses.at(c.overlay));
+
+        // The boxes' camera: the track camera (all at 0 here) or the orbit
+        // at 50 units of height.
+        frameWith("0_part", 1);
+        const float orbitHeight = camera.eye.y;
+        tracks.set("1_cam.rot", c.value);
+        recorder.calls.clear();
+        drawFrame(*timer, *syncDevice, tracks.get());
+        EXPECT_EQ(camera.eye.y, c.camera == 1 ? 0.0f : orbitHeight);
+        EXPECT_EQ(orbitHeight, 50.0f);
+    }
 }
 
 TEST(FrameRate, ReportedEveryHundredthFrame) {

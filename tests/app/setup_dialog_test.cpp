@@ -167,6 +167,32 @@ TEST_F(SetupDialogTest, ExitEndsTheDialogWithZero) {
     EXPECT_EQ(win32::dialogResult(dialog), 0);
 }
 
+// The title bar's close box ends the process at once, with exit code 0 and
+// nothing printed (no "hooo" as after Exit).
+TEST_F(SetupDialogTest, CloseBoxEndsTheProcessWithZeroPrintingNothing) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    adapter.modes = {mode(800, 600)};
+    open();
+    const std::filesystem::path printed =
+        std::filesystem::temp_directory_path() / "zestro_close_box_stdout.txt";
+    std::filesystem::remove(printed);
+    EXPECT_EXIT(
+        {
+            if (!std::freopen(printed.c_str(), "w", stdout)) {
+                std::_Exit(3);
+            }
+            setupDialogProcedure(dialog, WM_CLOSE, 0, 0);
+            std::_Exit(4); // not reached: the close box ends the process
+        },
+        ::testing::ExitedWithCode(0), ::testing::IsEmpty());
+    ASSERT_TRUE(std::filesystem::exists(printed));
+    std::ifstream file(printed);
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_EQ(text.str(), "");
+    std::filesystem::remove(printed);
+}
+
 TEST(RenderArea, WorkedValues) {
     struct Case {
         std::uint32_t width, height;
@@ -229,6 +255,44 @@ TEST(DumpSettings, PrintsAndWritesTheSameFiveLines) {
     EXPECT_EQ(printed, "screen = 800x600@75\nrender = 800x450\noffset = 75\n"
                        "ratio  = 1.333333\nms = 2\n");
     EXPECT_EQ(written.str(), printed);
+}
+
+// Where "lol.txt" cannot be written (here a folder holds its name) the
+// settings are still printed, and nothing else happens.
+TEST(DumpSettings, AnUnwritableFileLeavesOnlyThePrintedLines) {
+    auto previous = std::filesystem::current_path();
+    auto dir = std::filesystem::temp_directory_path() / "zestro_dump_unwritable_test";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "lol.txt");
+    std::filesystem::current_path(dir);
+    displaySettings = DisplaySettings{};
+    displaySettings.screenWidth = 1280;
+    displaySettings.screenHeight = 720;
+    displaySettings.refreshRate = 60;
+    displaySettings.renderWidth = 1280;
+    displaySettings.renderHeight = 720;
+    displaySettings.ratio = 16.0f / 9.0f;
+    std::vector<std::string> boxes;
+    win32::setMessageBoxSink([&](const std::string& caption, const std::string& text) {
+        boxes.push_back(caption + ": " + text);
+    });
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    dumpSettings();
+    std::fflush(stdout);
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    win32::setMessageBoxSink(nullptr);
+    const bool stillAFolder = std::filesystem::is_directory(dir / "lol.txt");
+    const bool empty = std::filesystem::is_empty(dir / "lol.txt");
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(printed, "screen = 1280x720@60\nrender = 1280x720\noffset = 0\n"
+                       "ratio  = 1.777778\nms = 0\n");
+    EXPECT_EQ(errors, "");
+    EXPECT_THAT(boxes, ::testing::IsEmpty());
+    EXPECT_TRUE(stillAFolder);
+    EXPECT_TRUE(empty);
 }
 
 TEST(Options, ParsesDisplayChoices) {

@@ -107,14 +107,20 @@ using TrackValues = std::map<std::string, float>;
 // A copy of the generated tree in a scratch directory: its folders made anew,
 // its files links to the originals, so that single files can be swapped or
 // rewritten without touching the tree; its track files written from fixed
-// values instead of the choreography.
+// values instead of the choreography. Whatever else lies in the tree (the
+// "lol.txt" a played show leaves at its top, stray files) is linked too.
 class DataCopy {
   public:
-    explicit DataCopy(const std::string& label) : scratch_(label) {
+    explicit DataCopy(const std::string& label, const fs::path& source = dataDir)
+        : scratch_(label) {
         root_ = scratch_.path() / "data";
-        for (auto entry = fs::recursive_directory_iterator(dataDir);
+        // Made before the walk: its order is the file system's, and a file
+        // at the top may come before any folder. Paths are taken as they
+        // stand, so a tree of links copies as well as one of files.
+        fs::create_directories(root_);
+        for (auto entry = fs::recursive_directory_iterator(source);
              entry != fs::recursive_directory_iterator(); ++entry) {
-            const fs::path relative = fs::relative(entry->path(), dataDir);
+            const fs::path relative = entry->path().lexically_relative(source);
             if (relative == "s") {
                 entry.disable_recursion_pending();
                 continue;

@@ -232,6 +232,52 @@ TEST_F(GenerateGridTest, RefusedCallsAreReported) {
     }
 }
 
+// A lock the device refuses leaves a buffer whose contents nobody wrote: it
+// is reported, given up, and the grid draws nothing rather than garbage.
+TEST_F(GenerateGridTest, RefusedLocksAreReportedAndDrawNothing) {
+    struct Case {
+        const char* call;
+        Box box;
+        bool keepsVertices;
+    };
+    const Case cases[] = {
+        {"vb1.Lock", {"GenerateGrid", "VertexBuffer->Lock"}, false},
+        {"ib1.Lock", {"GenerateGrid", "IndexBuffer->Lock"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        d3d9::recording::Recorder fresh;
+        IDirect3DDevice9* saved = device;
+        device = d3d9::recording::createDevice(fresh, 800, 450);
+        fresh.failCall(c.call, D3DERR_INVALIDCALL);
+        capture.boxes.clear();
+        {
+            Mesh grid;
+            GenerateGrid(grid, 2, 2, 800, 450, -400, -225);
+            EXPECT_THAT(capture.boxes, ElementsAre(c.box));
+            EXPECT_EQ(grid.vertexBuffer != nullptr, c.keepsVertices);
+            EXPECT_EQ(grid.workVertices != nullptr, c.keepsVertices);
+            EXPECT_EQ(grid.restVertices != nullptr, c.keepsVertices);
+            EXPECT_EQ(grid.indexBuffer, nullptr);
+            EXPECT_EQ(grid.vertexDeclaration, nullptr);
+            EXPECT_EQ(grid.faceCount, 0u);
+            EXPECT_EQ(grid.vertexCount, 0u);
+            // The refused buffer is given up, not kept half made.
+            std::vector<std::string> live = fresh.liveObjects();
+            std::erase(live, "device");
+            std::erase(live, "backBuffer");
+            EXPECT_EQ(live, c.keepsVertices ? std::vector<std::string>{"vb1"}
+                                            : std::vector<std::string>{});
+            fresh.calls.clear();
+            grid.draw();
+            grid.uploadAndDraw();
+            EXPECT_THAT(fresh.calls, IsEmpty());
+        }
+        device->Release();
+        device = saved;
+    }
+}
+
 TEST_F(GenerateGridTest, SizesOutsideSixteenBitIndicesAreRefused) {
     struct Case {
         std::uint32_t columns, rows;

@@ -252,14 +252,39 @@ TEST_F(MeshLoad, RefusedCallsAreReported) {
     }
 }
 
-TEST_F(MeshLoad, ATriangleFreeFileKeepsItsKeysAndDrawsNothing) {
-    const std::string path = writeFixture("keys.mesh", fixtureMesh(0x0007, 32, 0, 0, 3));
-    Mesh mesh;
-    mesh.loadMeshFile(path.c_str());
-    EXPECT_THAT(capture.boxes, IsEmpty());
-    EXPECT_THAT(recorder.calls, ElementsAre(declaration0007));
-    EXPECT_EQ(mesh.positionKeys.count, 3u);
-    EXPECT_THAT(drawBothWays(mesh), IsEmpty());
+// No triangles means an index buffer of no bytes, which the device refuses:
+// the refusal is reported like any other and the load ends there.
+TEST_F(MeshLoad, ATriangleFreeFileIsRefusedAtItsIndexBuffer) {
+    struct Case {
+        std::uint32_t vertices, keys;
+    };
+    for (const Case c : {Case{4, 3}, Case{0, 0}, Case{3, 0}}) {
+        SCOPED_TRACE(::testing::Message() << c.vertices << " vertices, " << c.keys << " keys");
+        const std::string path =
+            writeFixture("keys.mesh", fixtureMesh(0x0007, 32, 0, c.vertices, c.keys));
+        capture.boxes.clear();
+        recorder.calls.clear();
+        Mesh mesh;
+        mesh.loadMeshFile(path.c_str());
+        EXPECT_THAT(capture.boxes,
+                    ElementsAre(Box{"IndexBuffer", ("InvalidCall With " + path).substr(0, 63)}));
+        EXPECT_THAT(recorder.calls,
+                    ElementsAre(declaration0007,
+                                "CreateIndexBuffer(0, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, "
+                                "D3DPOOL_MANAGED) -> FAILED 0x8876086c"));
+        // The counts and the declaration stay; nothing after the refusal.
+        EXPECT_EQ(mesh.faceCount, 0u);
+        EXPECT_EQ(mesh.vertexCount, c.vertices);
+        EXPECT_EQ(mesh.vertexStride, 32u);
+        EXPECT_NE(mesh.vertexDeclaration, nullptr);
+        EXPECT_EQ(mesh.vertexBuffer, nullptr);
+        EXPECT_EQ(mesh.indexBuffer, nullptr);
+        EXPECT_EQ(mesh.indices, nullptr);
+        EXPECT_EQ(mesh.workVertices, nullptr);
+        EXPECT_EQ(mesh.restVertices, nullptr);
+        EXPECT_EQ(mesh.positionKeys.count + mesh.rotationKeys.count + mesh.scaleKeys.count, 0u);
+        EXPECT_THAT(drawBothWays(mesh), IsEmpty());
+    }
 }
 
 TEST_F(MeshLoad, ReleaseAndReloadLeaveNothingBehind) {

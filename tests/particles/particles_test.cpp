@@ -156,6 +156,11 @@ TEST_F(Particles, RefusedCreationsAreReportedAndNothingIsDrawn) {
          E_FAIL,
          {"CreateIndexBuffer", "No Case With PointSprites Init - Everything Should Be Fine"},
          {"vb1", "decl1"}},
+        // Indices nobody wrote would draw garbage triangles.
+        {"ib1.Lock",
+         D3DERR_INVALIDCALL,
+         {"PointSprites Init", "IndexBuffer->Lock"},
+         {"vb1", "decl1", "ib1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.call);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 #include <ostream>
+#include <vector>
 
 namespace recording_test {
 namespace {
@@ -30,6 +31,9 @@ struct Scene {
     IDirect3DIndexBuffer9* ib = nullptr;
     IDirect3DVertexDeclaration9* decl = nullptr;
     ID3DXEffect* effect = nullptr;
+    // Objects a case makes, given back with the scene: after the case's
+    // calls have been checked, so their Release lines stay out of the log.
+    std::vector<IUnknown*> made;
 
     Scene(Recorder& r, IDirect3DDevice9* d) : recorder(r), device(d) {
         device->CreateTexture(1024, 576, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT,
@@ -55,6 +59,11 @@ struct Scene {
     }
 
     ~Scene() {
+        for (IUnknown* object : made) {
+            if (object) {
+                object->Release();
+            }
+        }
         for (IUnknown* object : std::initializer_list<IUnknown*>{effect, decl, ib, vb, depth,
                                                                  msTarget, level, texture}) {
             if (object) {
@@ -112,6 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                     IDirect3DTexture9* t = nullptr;
                     s.device->CreateTexture(512, 288, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8,
                                             D3DPOOL_DEFAULT, &t, nullptr);
+                    s.made.push_back(t);
                 },
                 "CreateTexture(512, 288, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, "
                 "D3DPOOL_DEFAULT)"},
@@ -120,6 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                     IDirect3DSurface9* t = nullptr;
                     s.device->CreateRenderTarget(256, 144, D3DFMT_X8R8G8B8,
                                                  D3DMULTISAMPLE_2_SAMPLES, 0, FALSE, &t, nullptr);
+                    s.made.push_back(t);
                 },
                 "CreateRenderTarget(256, 144, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_2_SAMPLES, 0, 0)"},
         LogCase{"StretchRect",
@@ -134,6 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                         D3DDECL_END()};
                     IDirect3DVertexDeclaration9* d = nullptr;
                     s.device->CreateVertexDeclaration(e, &d);
+                    s.made.push_back(d);
                 },
                 "CreateVertexDeclaration({0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, "
                 "D3DDECLUSAGE_NORMAL, 0})"},
@@ -158,6 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                 [](Scene& s) {
                     IDirect3DSurface9* l = nullptr;
                     s.texture->GetSurfaceLevel(0, &l);
+                    s.made.push_back(l);
                 },
                 "mainTarget.texture.GetSurfaceLevel(0)"},
         LogCase{"Release",
@@ -311,6 +324,9 @@ std::vector<HRESULT> createTextures(Scene& s, int count) {
         if (FAILED(results.back()) && texture) {
             results.back() = kWrong;
         }
+        if (SUCCEEDED(results.back())) {
+            s.made.push_back(texture);
+        }
     }
     return results;
 }
@@ -456,6 +472,7 @@ INSTANTIATE_TEST_SUITE_P(
                         IDirect3DSurface9* d24x8 = nullptr;
                         s.device->CreateDepthStencilSurface(8, 8, D3DFMT_D24X8, D3DMULTISAMPLE_NONE,
                                                             0, TRUE, &d24x8, nullptr);
+                        s.made.push_back(d24x8);
                         s.device->SetDepthStencilSurface(d24x8);
                         return s.device->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0);
                     },

@@ -4,6 +4,8 @@
 
 #include "d3d9_api.h"
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 class FakeAdapter final : public IDirect3D9 {
@@ -12,6 +14,12 @@ class FakeAdapter final : public IDirect3D9 {
     D3DDISPLAYMODE desktop{1024, 768, 60, D3DFMT_X8R8G8B8};
     std::vector<int> supportedSamples{0, 2, 4};
     DWORD devCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
+    // Makes the device CreateDevice hands out (e.g. a recording device); when
+    // unset, or when it gives null, CreateDevice fails.
+    std::function<IDirect3DDevice9*(const D3DPRESENT_PARAMETERS&)> makeDevice;
+    // What CreateDevice was last asked for.
+    std::optional<DWORD> behaviour;
+    std::optional<D3DPRESENT_PARAMETERS> presented;
 
     ULONG AddRef() override { return 1; }
     ULONG Release() override { return 1; }
@@ -43,9 +51,16 @@ class FakeAdapter final : public IDirect3D9 {
         caps->DevCaps = devCaps;
         return D3D_OK;
     }
-    HRESULT CreateDevice(UINT, D3DDEVTYPE, HWND, DWORD, D3DPRESENT_PARAMETERS*,
-                         IDirect3DDevice9**) override {
-        return D3DERR_NOTAVAILABLE;
+    HRESULT CreateDevice(UINT, D3DDEVTYPE, HWND, DWORD flags, D3DPRESENT_PARAMETERS* parameters,
+                         IDirect3DDevice9** device) override {
+        behaviour = flags;
+        presented = *parameters;
+        IDirect3DDevice9* made = makeDevice ? makeDevice(*parameters) : nullptr;
+        if (!made) {
+            return D3DERR_NOTAVAILABLE;
+        }
+        *device = made;
+        return D3D_OK;
     }
 };
 

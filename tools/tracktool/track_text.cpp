@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <sstream>
 #include <system_error>
@@ -53,7 +54,45 @@ std::string rowProblem(const std::string& text, std::uint32_t& row) {
     return {};
 }
 
+bool isNameCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '.' || c == '-';
+}
+
+// The name as it can be shown on one line: bytes other than printable ASCII
+// as \xNN.
+std::string printable(const std::string& text) {
+    std::string shown;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7f && c != '\\') {
+            shown += c;
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            shown += escaped;
+        }
+    }
+    return shown;
+}
+
 } // namespace
+
+std::string trackNameProblem(const std::string& name) {
+    if (name.empty()) {
+        return "empty track name";
+    }
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (!isNameCharacter(name[i])) {
+            char byte[8];
+            std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(name[i]));
+            return "track name '" + printable(name) + "' has byte " + byte + " at position " +
+                   std::to_string(i + 1) +
+                   " (names hold only ASCII letters, digits, '_', '.' and '-')";
+        }
+    }
+    return {};
+}
 
 std::string formatFloat(float value) {
     char buffer[64];
@@ -109,8 +148,8 @@ bool parseTrackText(const std::string& file, const std::string& text,
                 return fail("expected 'track NAME'");
             }
             const std::string& name = fields[1];
-            if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos) {
-                return fail("track name '" + name + "' must not contain a path separator");
+            if (std::string problem = trackNameProblem(name); !problem.empty()) {
+                return fail(problem);
             }
             if (const auto found = byName.find(name); found != byName.end()) {
                 const TextTrack& first = tracks[found->second];

@@ -7,7 +7,16 @@
 //
 // Rows are unsigned 32-bit integers, values 32-bit floats, interpolations
 // step, linear, cosine or quadratic. Values are printed in their shortest
-// form that reads back to the same bits.
+// form that reads back to the same bits; "nan", "inf" and "-inf" stand for
+// the values that have no digits (a NaN reads back as a NaN of the same sign,
+// its payload is not kept).
+//
+// Track names hold ASCII letters, digits, '_', '.' and '-' only: a name is
+// part of a file name (BASE_NAME.track, so no separators, nothing a file
+// system or a shell treats specially), fields are split at blanks and '#'
+// starts a comment, and every name of the show ("0_part", "1_cam.x",
+// "2_st1", ...) is made of these. Within them the form reads back exactly
+// what it writes.
 #pragma once
 
 #include "sync/track.h"
@@ -36,7 +45,11 @@ struct TextError {
 bool parseTrackText(const std::string& file, const std::string& text,
                     std::vector<TextTrack>& tracks, TextError& error);
 
+// Why `name` cannot be a track name, or empty when it can.
+std::string trackNameProblem(const std::string& name);
+
 // The text form of one track: its header line, then its keys in row order.
+// `name` must pass trackNameProblem for the text to read back.
 std::string formatTrackText(const std::string& name, const Track& track);
 
 // Shortest decimal form of a float that reads back to the same bits.
