@@ -3,7 +3,9 @@
 #
 #   fuzz/run.sh build                      configure, build the targets and their seeds
 #   fuzz/run.sh one TARGET SECONDS [ARGS]  fuzz one target (ARGS go to libFuzzer)
-#   fuzz/run.sh all MINUTES                fuzz every target in turn, MINUTES each
+#   fuzz/run.sh all MINUTES [ARGS]         fuzz every target in turn, MINUTES each; each
+#                                          keeps going past crashes, leaks, timeouts and
+#                                          out-of-memory inputs (libFuzzer's fork mode)
 #   fuzz/run.sh seeds                      every target once over its seeds and the
 #                                          fixed regressions (seconds; for CI)
 #   fuzz/run.sh list                       the target names
@@ -21,7 +23,7 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 
 usage() {
-  sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'
   exit 2
 }
 
@@ -137,10 +139,15 @@ case $mode in
     fuzz_one "$@"
     ;;
   all)
-    [ $# -eq 1 ] || usage
+    [ $# -ge 1 ] || usage
+    minutes=$1
+    shift
     build
     for target in "${targets[@]}"; do
-      fuzz_one "$target" $(($1 * 60)) || echo "== $target stopped: see $build/fuzz/artifacts/$target/"
+      fuzz_one "$target" $((minutes * 60)) -fork=1 -ignore_crashes=1 -ignore_timeouts=1 \
+        -ignore_ooms=1 "$@" || true
+      echo "== $target: findings in $build/fuzz/artifacts/$target/:"
+      ls "$build/fuzz/artifacts/$target/"
     done
     ;;
   seeds)
