@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The one list of system packages the project needs to build, play and test.
-# Safe to run again: it installs only what is missing.
+# Safe to run again: it installs only what is missing. With --fuzz it also
+# installs what the fuzz targets need (clang 14 with its sanitizer and
+# libFuzzer runtimes, and llvm-symbolizer for readable stacks).
 set -euo pipefail
 
 packages=(
@@ -11,6 +13,12 @@ packages=(
   libgl1-mesa-dri libegl1 libegl-mesa0 libgles2 mesa-utils
   fonts-dejavu-core
 )
+for arg in "$@"; do
+  case $arg in
+    --fuzz) packages+=(clang-14 libclang-rt-14-dev llvm-14) ;;
+    *) echo "install-deps: unknown option $arg (--fuzz)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -8,7 +8,13 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
+
+namespace fx {
+struct Effect;
+struct Program;
+} // namespace fx
 
 namespace d3d9::gl {
 
@@ -155,6 +161,12 @@ struct AttributeSlot {
 // Location of (usage, usage index), or -1 when there is none.
 int attributeLocation(unsigned usage, unsigned usageIndex);
 const std::vector<AttributeSlot>& attributeSlots();
+
+// The GLSL text an effect's program is compiled from: version line,
+// parameter and sampler uniforms, shared code, the program, and around a
+// vertex program the wrapper that turns Direct3D clip space into GL's. Plain
+// text, no GL call, so it can be checked without a context.
+std::string glslSource(const fx::Effect& effect, const fx::Program& program, bool clipControl);
 
 class VertexDeclaration final : public RefCounted<IDirect3DVertexDeclaration9> {
   public:

@@ -87,6 +87,51 @@ std::string nameFileInLog(const std::string& log, const std::string& file, int f
     return out;
 }
 
+} // namespace
+
+std::string glslSource(const fx::Effect& effect, const fx::Program& program, bool clipControl) {
+    bool vertex = program.stage == fx::Stage::Vertex;
+    std::string text = "#version 330 core\n";
+    text += vertex ? "#define FX_VERTEX 1\n" : "#define FX_PIXEL 1\n";
+    if (vertex) {
+        text += "layout(std140) uniform fx_Target { vec4 fx_pixelOffset; };\n";
+    }
+    // Each declaration keeps its .fx line, so a clash names the line.
+    for (const auto& parameter : effect.parameters) {
+        if (const char* type = glslType(parameter.type)) {
+            text += "#line " + std::to_string(parameter.line) + "\nuniform " + type + " " +
+                    parameter.name + ";\n";
+        }
+    }
+    for (const auto& sampler : effect.samplers) {
+        text +=
+            "#line " + std::to_string(sampler.line) + "\nuniform sampler2D " + sampler.name + ";\n";
+    }
+    for (const auto& shared : effect.shared) {
+        text += "#line " + std::to_string(shared.line) + "\n" + shared.code + "\n";
+    }
+    if (vertex) {
+        text += "#define main fx_program_main\n";
+    }
+    text += "#line " + std::to_string(program.line) + "\n" + program.code + "\n";
+    if (vertex) {
+        text += "#undef main\n"
+                "void main() {\n"
+                "    fx_program_main();\n"
+                "    gl_Position.xy += fx_pixelOffset.xy * gl_Position.w;\n";
+        if (!clipControl) {
+            // No clip control: flip to put clip y = +1 on the first row
+            // and map Direct3D's 0..w depth onto GL's -w..w.
+            text += "    gl_Position.y = -gl_Position.y;\n"
+                    "    gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;\n";
+        }
+        text += "}\n";
+    }
+    return text;
+}
+
+namespace {
+
 class Effect final : public RefCounted<ID3DXEffect> {
   public:
     Effect(Device* device, fx::Effect description)
@@ -354,47 +399,6 @@ class Effect final : public RefCounted<ID3DXEffect> {
         }
     }
 
-    std::string source(const fx::Program& program) const {
-        bool vertex = program.stage == fx::Stage::Vertex;
-        std::string text = "#version 330 core\n";
-        text += vertex ? "#define FX_VERTEX 1\n" : "#define FX_PIXEL 1\n";
-        if (vertex) {
-            text += "layout(std140) uniform fx_Target { vec4 fx_pixelOffset; };\n";
-        }
-        // Each declaration keeps its .fx line, so a clash names the line.
-        for (const auto& parameter : fx_.parameters) {
-            if (const char* type = glslType(parameter.type)) {
-                text += "#line " + std::to_string(parameter.line) + "\nuniform " + type + " " +
-                        parameter.name + ";\n";
-            }
-        }
-        for (const auto& sampler : fx_.samplers) {
-            text += "#line " + std::to_string(sampler.line) + "\nuniform sampler2D " +
-                    sampler.name + ";\n";
-        }
-        for (const auto& shared : fx_.shared) {
-            text += "#line " + std::to_string(shared.line) + "\n" + shared.code + "\n";
-        }
-        if (vertex) {
-            text += "#define main fx_program_main\n";
-        }
-        text += "#line " + std::to_string(program.line) + "\n" + program.code + "\n";
-        if (vertex) {
-            text += "#undef main\n"
-                    "void main() {\n"
-                    "    fx_program_main();\n"
-                    "    gl_Position.xy += fx_pixelOffset.xy * gl_Position.w;\n";
-            if (!context_->clipControl) {
-                // No clip control: flip to put clip y = +1 on the first row
-                // and map Direct3D's 0..w depth onto GL's -w..w.
-                text += "    gl_Position.y = -gl_Position.y;\n"
-                        "    gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;\n";
-            }
-            text += "}\n";
-        }
-        return text;
-    }
-
     GLuint shader(const std::string& file, const std::string& name, std::string* errors) {
         auto found = shaders_.find(name);
         if (found != shaders_.end()) {
@@ -403,7 +407,7 @@ class Effect final : public RefCounted<ID3DXEffect> {
         const fx::Program* program = fx_.findProgram(name);
         GLuint shader = glCreateShader(program->stage == fx::Stage::Vertex ? GL_VERTEX_SHADER
                                                                            : GL_FRAGMENT_SHADER);
-        std::string text = source(*program);
+        std::string text = glslSource(fx_, *program, context_->clipControl);
         const char* pointer = text.c_str();
         glShaderSource(shader, 1, &pointer, nullptr);
         glCompileShader(shader);

@@ -57,6 +57,17 @@ TEST(SectionMap, MarksEachSectionAndTheEnd) {
               "| end |  | 40 | 800 | 62.745 |\n");
 }
 
+// Section names have no length limit; a long one once cut its row short
+// and ran the next row onto it.
+TEST(SectionMap, LongNamesKeepTheirWholeRow) {
+    const std::string name(200, 'n');
+    const synth::Score score = parseOrFail(scoreOf("153", "section " + name + " 8\n  play beat\n"));
+    const std::string header = "| section | bars | first bar | first row | start (s) |\n"
+                               "|---|---|---|---|---|\n";
+    EXPECT_EQ(synth::formatSectionMap(score), header + "| " + name + " | 8 | 0 | 0 | 0.000 |\n" +
+                                                  "| end |  | 8 | 160 | 12.549 |\n");
+}
+
 TEST(SectionMap, StepsLandOnTheNearestSample) {
     const struct {
         const char* tempo;

@@ -847,11 +847,11 @@ std::string formatSectionMap(const Score& score) {
     std::string out = "| section | bars | first bar | first row | start (s) |\n"
                       "|---|---|---|---|---|\n";
     for (const SectionMark& m : sectionMap(score)) {
-        char line[160];
-        const std::string bars = m.bars > 0 ? std::to_string(m.bars) : "";
-        std::snprintf(line, sizeof line, "| %s | %s | %d | %d | %.3f |\n", m.name.c_str(),
-                      bars.c_str(), m.firstBar, m.firstRow, m.seconds);
-        out += line;
+        // Only the numbers go through a fixed buffer: names have no length limit.
+        char numbers[96];
+        std::snprintf(numbers, sizeof numbers, " | %d | %d | %.3f |\n", m.firstBar, m.firstRow,
+                      m.seconds);
+        out += "| " + m.name + " | " + (m.bars > 0 ? std::to_string(m.bars) : "") + numbers;
     }
     return out;
 }
