@@ -8,6 +8,8 @@
 #                                          out-of-memory inputs (libFuzzer's fork mode)
 #   fuzz/run.sh seeds                      every target once over its seeds and the
 #                                          fixed regressions (seconds; for CI)
+#   fuzz/run.sh seeds-only                 the same in a folder already built with the
+#                                          fuzzers and fuzz_seeds targets, building nothing
 #   fuzz/run.sh list                       the target names
 #
 # New inputs go to build-fuzz/fuzz/corpus/TARGET, crashes to
@@ -154,6 +156,7 @@ case $mode in
     build
     seeds
     ;;
+  seeds-only) seeds ;;
   list) printf '%s\n' "${targets[@]}" ;;
   *) usage ;;
 esac
