@@ -360,7 +360,7 @@ void computeRenderArea() {
 
 void dumpSettings() {
     const DisplaySettings& s = displaySettings;
-    auto write = [&s](std::FILE* out) {
+    auto write = [&](std::FILE* out) {
         std::fprintf(out, "screen = %dx%d@%d\n", s.screenWidth, s.screenHeight, s.refreshRate);
         std::fprintf(out, "render = %dx%d\n", s.renderWidth, s.renderHeight);
         std::fprintf(out, "offset = %d\n", s.offset);

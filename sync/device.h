@@ -52,7 +52,7 @@ class PlayerDevice : public sync::Device {
   private:
     std::map<std::string, std::uint32_t> trackIndex;
     std::vector<std::unique_ptr<Track>> tracks; // in order of first request
-    sync::Timer* timer;                         // not owned; playback needs no calls on it
+    [[maybe_unused]] sync::Timer* timer;        // not owned; playback needs no calls on it
 };
 
 // The caller owns the device and deletes it after the main loop.

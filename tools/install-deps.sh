@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The one list of system packages the project needs to build, play and test.
 # Safe to run again: it installs only what is missing. With --fuzz it also
-# installs what the fuzz targets need (clang 14 with its sanitizer and
-# libFuzzer runtimes, and llvm-symbolizer for readable stacks).
+# installs what the sanitizer and fuzz builds need (clang 14 with its
+# sanitizer and libFuzzer runtimes, and llvm-symbolizer for readable stacks).
 set -euo pipefail
 
 packages=(

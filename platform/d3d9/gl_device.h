@@ -127,7 +127,6 @@ class Buffer {
   private:
     ContextPtr context_;
     std::vector<std::uint8_t> data_;
-    DWORD usage_;
     GLuint buffer_ = 0;
     bool locked_ = false;
     UINT lockOffset_ = 0, lockSize_ = 0;

@@ -308,7 +308,7 @@ void Texture::uploadWithMips(const std::uint8_t* bgra) {
 // ---------------------------------------------------------------- Buffers
 
 Buffer::Buffer(ContextPtr context, UINT length, DWORD usage)
-    : context_(std::move(context)), data_(length), usage_(usage) {
+    : context_(std::move(context)), data_(length) {
     context_->makeCurrent();
     glGenBuffers(1, &buffer_);
     glBindBuffer(GL_COPY_WRITE_BUFFER, buffer_);
