@@ -2,7 +2,7 @@
 // read back to the same keys, and its file's errors must name a line.
 #include "memory_file.h"
 
-#include "track_text.h"
+#include "sync/track_text.h"
 
 #include <bit>
 

@@ -2,7 +2,7 @@
 #include "support/scratch_dir.h"
 
 #include "sync/track_file.h"
-#include "tools/tracktool/track_text.h"
+#include "sync/track_text.h"
 
 #include <gtest/gtest.h>
 

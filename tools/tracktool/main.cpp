@@ -4,7 +4,7 @@
 //   eval     the value of a track at rows, as the show computes it
 //   plot     tracks over a row range -> PNG
 #include "plot.h"
-#include "track_text.h"
+#include "sync/track_text.h"
 
 #include "sync/track.h"
 #include "sync/track_file.h"

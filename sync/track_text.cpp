@@ -1,4 +1,4 @@
-#include "track_text.h"
+#include "sync/track_text.h"
 
 #include <array>
 #include <charconv>
@@ -12,31 +12,6 @@
 namespace {
 
 constexpr std::array<const char*, 4> interpolationNames = {"step", "linear", "cosine", "quadratic"};
-
-bool parseInterpolation(const std::string& text, Interpolation& kind) {
-    for (std::size_t i = 0; i < interpolationNames.size(); ++i) {
-        if (text == interpolationNames[i]) {
-            kind = static_cast<Interpolation>(i);
-            return true;
-        }
-    }
-    return false;
-}
-
-std::vector<std::string> splitFields(const std::string& line) {
-    std::vector<std::string> fields;
-    std::size_t pos = 0;
-    while (pos < line.size()) {
-        const std::size_t start = line.find_first_not_of(" \t", pos);
-        if (start == std::string::npos) {
-            break;
-        }
-        const std::size_t end = line.find_first_of(" \t", start);
-        fields.push_back(line.substr(start, end == std::string::npos ? end : end - start));
-        pos = end;
-    }
-    return fields;
-}
 
 // Why a row field is not a row, or empty when it is one.
 std::string rowProblem(const std::string& text, std::uint32_t& row) {
@@ -77,6 +52,39 @@ std::string printable(const std::string& text) {
 }
 
 } // namespace
+
+bool parseInterpolation(const std::string& text, Interpolation& kind) {
+    for (std::size_t i = 0; i < interpolationNames.size(); ++i) {
+        if (text == interpolationNames[i]) {
+            kind = static_cast<Interpolation>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::string> splitFields(const std::string& line) {
+    std::vector<std::string> fields;
+    std::size_t pos = 0;
+    while (pos < line.size()) {
+        const std::size_t start = line.find_first_not_of(" \t", pos);
+        if (start == std::string::npos) {
+            break;
+        }
+        const std::size_t end = line.find_first_of(" \t", start);
+        fields.push_back(line.substr(start, end == std::string::npos ? end : end - start));
+        pos = end;
+    }
+    return fields;
+}
+
+const char* interpolationName(Interpolation kind) {
+    const auto index = static_cast<std::int32_t>(kind);
+    if (index < 0 || index >= static_cast<std::int32_t>(interpolationNames.size())) {
+        return nullptr;
+    }
+    return interpolationNames[static_cast<std::size_t>(index)];
+}
 
 std::string trackNameProblem(const std::string& name) {
     if (name.empty()) {

@@ -52,6 +52,13 @@ std::string trackNameProblem(const std::string& name);
 // `name` must pass trackNameProblem for the text to read back.
 std::string formatTrackText(const std::string& name, const Track& track);
 
+// The interpolation's word in the text form, or null for kinds outside 0-3.
+const char* interpolationName(Interpolation kind);
+bool parseInterpolation(const std::string& text, Interpolation& kind);
+
+// The blank-separated fields of a line whose comment has been removed.
+std::vector<std::string> splitFields(const std::string& line);
+
 // Shortest decimal form of a float that reads back to the same bits.
 std::string formatFloat(float value);
 
