@@ -4,8 +4,22 @@
 // copies the back buffer to the window, so all targets behave alike.
 #include "gl_device.h"
 
+#include "present_hook.h"
+
 #include <algorithm>
 #include <cstdio>
+
+namespace d3d9 {
+
+namespace {
+PresentHook presentHook;
+} // namespace
+
+void setPresentHook(PresentHook hook) {
+    presentHook = std::move(hook);
+}
+
+} // namespace d3d9
 
 namespace d3d9::gl {
 
@@ -810,6 +824,9 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const RGNDATA*) {
     // Direct3D; the window's first row is its bottom.
     glBlitFramebuffer(0, 0, width, height, 0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (presentHook) {
+        presentHook(width, height);
+    }
     SDL_GL_SwapWindow(context_->window);
     return D3D_OK;
 }

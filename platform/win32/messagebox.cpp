@@ -32,6 +32,10 @@ void setMessageBoxesBlocking(bool blocking) {
 bool messageBoxesBlocking() {
     return blockingBoxes;
 }
+const MessageBoxSink& messageBoxSink() {
+    return sink;
+}
+
 void setMessageBoxSink(MessageBoxSink newSink) {
     sink = std::move(newSink);
 }

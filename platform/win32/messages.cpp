@@ -4,10 +4,14 @@
 
 #include <SDL.h>
 
+#include "win32_ext.h"
+
 #include <deque>
 #include <optional>
 
 namespace {
+
+win32::EventHook eventHook;
 
 std::deque<MSG> queue;
 // PostQuitMessage only raises a flag; WM_QUIT is made when the queue is
@@ -94,6 +98,9 @@ void pumpSdlEvents() {
     }
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
+        if (eventHook && eventHook(event)) {
+            continue;
+        }
         if (event.type == SDL_QUIT) {
             PostQuitMessage(0);
         } else if (event.type == SDL_KEYDOWN) {
@@ -112,6 +119,10 @@ bool inRange(UINT message, UINT filterMin, UINT filterMax) {
 }
 
 } // namespace
+
+void win32::setEventHook(EventHook hook) {
+    eventHook = std::move(hook);
+}
 
 BOOL PeekMessageA(MSG* message, HWND, UINT filterMin, UINT filterMax, UINT remove) {
     pumpSdlEvents();

@@ -12,6 +12,7 @@
 #include <vector>
 
 struct SDL_Window;
+union SDL_Event;
 
 namespace win32 {
 
@@ -53,6 +54,13 @@ bool messageBoxesBlocking();
 // neither shown nor printed.
 using MessageBoxSink = std::function<void(const std::string& caption, const std::string& text)>;
 void setMessageBoxSink(MessageBoxSink sink);
+const MessageBoxSink& messageBoxSink();
+
+// Sees every SDL event the message pump takes, before it becomes a message;
+// returning true keeps it from becoming one. Edit mode feeds its overlay and
+// its transport keys (with their modifiers) this way.
+using EventHook = std::function<bool(const SDL_Event& event)>;
+void setEventHook(EventHook hook);
 
 // The SDL window behind a window handle made by CreateWindowExA.
 SDL_Window* sdlWindow(HWND window);
