@@ -22,6 +22,8 @@ int main(int argc, char** argv) {
         win32::setMessageBoxesBlocking(false);
     }
     presetChoices = options.choices;
+    editMode.on = options.edit;
+    editMode.trackSources = options.trackSources;
     registerSetupDialog();
     int result = WinMain(GetModuleHandleA(NULL), NULL, argc > 1 ? argv[1] : nullptr, 1);
     std::fflush(stdout);

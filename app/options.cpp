@@ -12,6 +12,11 @@ const char* const optionsHelp =
     "  --fullscreen          full screen (the default)\n"
     "  --multisample N       multisampling of the render targets: 0, 2, 4, ... 16\n"
     "  --aspect A            physical aspect ratio of the screen: 4:3, 16:10 or 16:9\n"
+    "  --edit                edit mode: the show follows its track, effect, picture and\n"
+    "                        mesh files as they are saved, with transport keys and an\n"
+    "                        overlay (Tab); windowed unless --fullscreen is given\n"
+    "  --tracks FILE...      the track text sources for --edit (default: the sources the\n"
+    "                        data tree in the current directory was built from)\n"
     "  --help                this text\n"
     "Given options also make message boxes one line each on standard error.\n";
 
@@ -55,6 +60,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
     ParsedOptions parsed;
     SetupChoices choices;
     bool any = false;
+    bool fullscreenGiven = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& option = arguments[i];
         auto value = [&](std::string* out) {
@@ -71,8 +77,20 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
             return parsed;
         } else if (option == "--windowed") {
             choices.fullscreen = false;
+            fullscreenGiven = true;
         } else if (option == "--fullscreen") {
             choices.fullscreen = true;
+            fullscreenGiven = true;
+        } else if (option == "--edit") {
+            parsed.edit = true;
+        } else if (option == "--tracks") {
+            while (i + 1 < arguments.size() && arguments[i + 1].rfind("--", 0) != 0) {
+                parsed.trackSources.push_back(arguments[++i]);
+            }
+            if (parsed.trackSources.empty()) {
+                parsed.error = "--tracks needs at least one file";
+                return parsed;
+            }
         } else if (option == "--mode") {
             if (!value(&text)) {
                 return parsed;
@@ -118,6 +136,14 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
             return parsed;
         }
         any = true;
+    }
+    if (!parsed.trackSources.empty() && !parsed.edit) {
+        parsed.error = "--tracks is for --edit";
+        return parsed;
+    }
+    // Edit mode works beside an editor: a window unless full screen is asked for.
+    if (parsed.edit && !fullscreenGiven) {
+        choices.fullscreen = false;
     }
     if (any) {
         parsed.choices = choices;

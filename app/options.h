@@ -9,8 +9,10 @@
 
 struct ParsedOptions {
     bool help = false;
-    std::string error;                   // empty when the arguments are valid
-    std::optional<SetupChoices> choices; // set when any display option was given
+    std::string error;                     // empty when the arguments are valid
+    std::optional<SetupChoices> choices;   // set when any display option was given
+    bool edit = false;                     // --edit: the show follows its sources
+    std::vector<std::string> trackSources; // --tracks FILE...
 };
 
 ParsedOptions parseOptions(const std::vector<std::string>& arguments);

@@ -3,6 +3,7 @@
 #include "app/main_loop.h"
 #include "app/setup_dialog.h"
 #include "bass.h"
+#include "edit/edit_show.h"
 #include "gfx/display.h"
 #include "post/filters.h"
 #include "resources/effect_stack.h"
@@ -17,6 +18,8 @@
 #include <memory>
 #include <new>
 #include <string>
+
+EditMode editMode;
 
 void reportError(const char* text) {
     std::fprintf(stderr, "*** error: %s\n", text);
@@ -105,6 +108,13 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
 
     try {
         BassTimer timer(stream, 153.0f, 5);
+        if (editMode.on) {
+            runEditShow(timer, display, editMode.trackSources);
+            BASS_StreamFree(stream);
+            BASS_Free();
+            display.release();
+            return 0;
+        }
         injectFault("sync-device");
         std::unique_ptr<sync::Device> syncDevice(
             createPlayerDevice(std::string(trackBasePath), timer));
