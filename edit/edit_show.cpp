@@ -6,6 +6,7 @@
 #include "edit/resource_reload.h"
 #include "edit/transport.h"
 #include "gfx/render_state.h"
+#include "gl_readback.h"
 #include "present_hook.h"
 #include "sync/track_text.h"
 #include "win32_ext.h"
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <optional>
 
@@ -121,9 +123,9 @@ void drawPanel(EditState& state, float row) {
     BassTimer& timer = *state.timer;
     auto value = [&](int index) { return state.tracks[index]->getValue(row); };
     ImGui::SetNextWindowPos({8.0f, 8.0f}, ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize({380.0f, 560.0f}, ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowBgAlpha(0.8f);
-    ImGui::Begin("edit (Tab hides)", nullptr, ImGuiWindowFlags_NoSavedSettings);
+    ImGui::Begin("edit (Tab hides)", nullptr,
+                 ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize);
     const int wholeRow = static_cast<int>(std::floor(std::max(row, 0.0f)));
     ImGui::Text("time %.3f s   bar.beat %d.%d   row %.2f",
                 static_cast<double>(timer.getPositionSeconds()), wholeRow / 20,
@@ -150,8 +152,7 @@ void drawPanel(EditState& state, float row) {
     }
 
     ImGui::Separator();
-    if (ImGui::BeginTable("tracks", 2, ImGuiTableFlags_ScrollY | ImGuiTableFlags_RowBg,
-                          {0.0f, 23.0f * ImGui::GetTextLineHeightWithSpacing()})) {
+    if (ImGui::BeginTable("tracks", 2, ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit)) {
         for (int i = 0; i < showTrackCount; ++i) {
             ImGui::TableNextRow();
             ImGui::TableNextColumn();
@@ -161,7 +162,7 @@ void drawPanel(EditState& state, float row) {
                 state.editedRow = -1;
             }
             ImGui::TableNextColumn();
-            ImGui::Text("%g", static_cast<double>(value(i)));
+            ImGui::Text("%-12g", static_cast<double>(value(i)));
         }
         ImGui::EndTable();
     }
@@ -189,8 +190,7 @@ void drawPanel(EditState& state, float row) {
             state.editError = state.device->lastError();
         }
     }
-    ImGui::SameLine();
-    if (key != keys.end() && ImGui::Button("delete key")) {
+    if (key != keys.end() && (ImGui::SameLine(), ImGui::Button("delete key"))) {
         state.editError.clear();
         if (!state.device->deleteKey(name, at)) {
             state.editError = state.device->lastError();
@@ -223,6 +223,68 @@ std::optional<KeyPress> transportKey(const SDL_KeyboardEvent& key) {
     }
 }
 
+// Testing aid: ZESTRO_EDIT_KEYS presses keys in the running show, one per
+// frame ("Space,Shift+Right,Tab,Escape"); "Shot" writes the window's picture
+// to the PPM file named by ZESTRO_EDIT_SHOT, "Wait" lets a frame pass.
+class KeyScript {
+  public:
+    KeyScript() {
+        const char* list = std::getenv("ZESTRO_EDIT_KEYS");
+        std::string rest = list ? list : "";
+        while (!rest.empty()) {
+            const std::size_t comma = rest.find(',');
+            steps.push_back(rest.substr(0, comma));
+            rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
+        }
+    }
+    void step(SDL_Window* window) {
+        if (next >= steps.size()) {
+            return;
+        }
+        std::string name = steps[next++];
+        if (name == "Shot") {
+            shot();
+            return;
+        }
+        if (name == "Wait") {
+            return;
+        }
+        const bool shift = name.rfind("Shift+", 0) == 0;
+        if (shift) {
+            name = name.substr(6);
+        }
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.sym = SDL_GetKeyFromName(name.c_str());
+        event.key.keysym.mod = shift ? KMOD_LSHIFT : KMOD_NONE;
+        event.key.windowID = window ? SDL_GetWindowID(window) : 0;
+        if (event.key.keysym.sym != SDLK_UNKNOWN) {
+            SDL_PushEvent(&event);
+        }
+    }
+
+  private:
+    void shot() {
+        const char* path = std::getenv("ZESTRO_EDIT_SHOT");
+        int width = 0, height = 0;
+        const std::vector<std::uint32_t> pixels = d3d9::gl::readWindow(device, &width, &height);
+        std::FILE* file = path ? std::fopen(path, "wb") : nullptr;
+        if (!file) {
+            return;
+        }
+        std::fprintf(file, "P6\n%d %d\n255\n", width, height);
+        for (const std::uint32_t pixel : pixels) {
+            const unsigned char rgb[3] = {static_cast<unsigned char>(pixel >> 16),
+                                          static_cast<unsigned char>(pixel >> 8),
+                                          static_cast<unsigned char>(pixel)};
+            std::fwrite(rgb, 1, 3, file);
+        }
+        std::fclose(file);
+    }
+    std::vector<std::string> steps;
+    std::size_t next = 0;
+};
+
 } // namespace
 
 void runEditShow(BassTimer& timer, D3D9Display& display, std::vector<std::string> trackSources) {
@@ -232,7 +294,7 @@ void runEditShow(BassTimer& timer, D3D9Display& display, std::vector<std::string
     const float endRow = timer.getLengthSeconds() * timer.getRowRate();
     EditDevice syncDevice(trackSources,
                           std::vector<std::string>(showTrackNames, showTrackNames + showTrackCount),
-                          static_cast<std::uint32_t>(endRow));
+                          static_cast<std::uint32_t>(std::ceil(endRow)));
     if (!syncDevice.lastError().empty()) {
         std::fprintf(stderr, "zestro: %s\n", syncDevice.lastError().c_str());
     }
@@ -300,17 +362,22 @@ void runEditShow(BassTimer& timer, D3D9Display& display, std::vector<std::string
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     });
 
+    KeyScript script;
     BASS_Start();
     timer.play();
     bool done = false;
     auto last = std::chrono::steady_clock::now();
     while (!done) {
+        script.step(window);
         resources.update();
         while (!pressed.empty()) {
             transport.press(pressed.front().key, pressed.front().shift);
             pressed.pop_front();
         }
-        transport.frame();
+        if (transport.frame()) {
+            std::printf("the music has ended: paused (Escape ends)\n");
+            std::fflush(stdout);
+        }
         drawFrame(timer, syncDevice, tracks);
         device->Present(NULL, NULL, NULL, NULL);
         reportFrameRate(display);

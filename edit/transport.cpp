@@ -95,14 +95,18 @@ void Transport::press(TransportKey key, bool shift) {
     }
 }
 
-void Transport::frame() {
+bool Transport::frame() {
     const float row = timer.getRow();
     if (looping() && row >= loopEnd) {
         timer.setRow(loopStart);
-        return;
+        return false;
     }
-    if (!isPaused && row >= endRow) {
+    // The stream's position is kept in whole sample frames, so a seek to the
+    // end may read back a hair before it.
+    if (!isPaused && row >= endRow - 0.01f) {
         pause();
         timer.setRow(endRow);
+        return true;
     }
+    return false;
 }

@@ -33,8 +33,9 @@ class Transport {
 
     void press(TransportKey key, bool shift = false);
     // Once per frame before drawing: wraps a loop, and pauses at the end of
-    // the music instead of letting it end the show.
-    void frame();
+    // the music instead of letting it end the show. True on the frame that
+    // paused there.
+    bool frame();
     // Seeks to a row (clamped to the music), as a click on the timeline does.
     void seek(float row);
 

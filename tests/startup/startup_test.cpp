@@ -119,7 +119,8 @@ TEST_F(StartupTest, ExitInTheDialogEndsWithZeroAndWritesNothing) {
 }
 
 TEST_F(StartupTest, BadOptionsAreRefusedWithOneLine) {
-    for (const char* arguments : {"--mode 12", "--speed 3", "--multisample 5"}) {
+    for (const char* arguments :
+         {"--mode 12", "--speed 3", "--multisample 5", "--tracks a.tracks", "--edit --tracks"}) {
         SCOPED_TRACE(arguments);
         Outcome outcome = run(arguments);
         EXPECT_EQ(outcome.exitCode, 2);
@@ -130,6 +131,34 @@ TEST_F(StartupTest, BadOptionsAreRefusedWithOneLine) {
     Outcome help = run("--help");
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_THAT(help.out, HasSubstr("--mode WxH[@Hz]"));
+}
+
+// Edit mode: at the end of the music the show pauses instead of ending, and
+// only Escape ends it; track sources it cannot use are reported once while
+// the show runs on.
+TEST_F(StartupTest, EditModePausesAtTheEndAndEndsOnEscape) {
+    writeSoundtrack();
+    std::ofstream(dir / "show.tracks") << "track 0_part\n0 0 step\n";
+    std::string keys = "ZESTRO_EDIT_KEYS=Shift+Right,Shift+Right";
+    for (int frame = 0; frame < 20; ++frame) {
+        keys += ",Wait";
+    }
+    Outcome outcome = run(std::string(windowed) + " --edit --tracks show.tracks", keys + ",Escape");
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_THAT(outcome.out, HasSubstr("the music has ended: paused (Escape ends)\n"));
+    EXPECT_THAT(outcome.err, HasSubstr("track '0_flash' is used by the show but no source"));
+}
+
+TEST_F(StartupTest, EditModeWithAMissingTrackSourceSaysSoOnceAndRuns) {
+    writeSoundtrack();
+    Outcome outcome = run(std::string(windowed) + " --edit --tracks gone.tracks",
+                          "ZESTRO_EDIT_KEYS=Wait,Wait,Escape");
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_THAT(outcome.out, HasSubstr("loading complete"));
+    const std::string message = "gone.tracks:0: cannot be read";
+    const auto first = outcome.err.find(message);
+    EXPECT_NE(first, std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.find(message, first + 1), std::string::npos) << outcome.err;
 }
 
 struct InjectedFault {
