@@ -324,6 +324,24 @@ void runEditShow(BassTimer& timer, D3D9Display& display, std::vector<std::string
         ImGui_ImplSDL2_Shutdown();
         backends = false;
     }
+    // The hooks point into this frame: they go, with the overlay, however
+    // the loop is left (an exception included).
+    struct Teardown {
+        ImGuiContext* imgui;
+        ImGuiContext* previous;
+        const bool& backends;
+        ~Teardown() {
+            d3d9::setPresentHook(nullptr);
+            win32::setEventHook(nullptr);
+            ImGui::SetCurrentContext(imgui);
+            if (backends) {
+                ImGui_ImplOpenGL3_Shutdown();
+                ImGui_ImplSDL2_Shutdown();
+            }
+            ImGui::DestroyContext(imgui);
+            ImGui::SetCurrentContext(previous);
+        }
+    } teardown{imgui, previous, backends};
 
     std::deque<KeyPress> pressed;
     win32::setEventHook([&](const SDL_Event& event) {
@@ -395,13 +413,4 @@ void runEditShow(BassTimer& timer, D3D9Display& display, std::vector<std::string
             }
         }
     }
-
-    d3d9::setPresentHook(nullptr);
-    win32::setEventHook(nullptr);
-    if (backends) {
-        ImGui_ImplOpenGL3_Shutdown();
-        ImGui_ImplSDL2_Shutdown();
-    }
-    ImGui::DestroyContext(imgui);
-    ImGui::SetCurrentContext(previous);
 }
