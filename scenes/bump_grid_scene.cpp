@@ -57,9 +57,11 @@ void drawBumpGridScene(float time, float height) {
     // The box composite, textured onto the terrain below.
     drawBoxesScene(time, 1.0f, 10.0f, 10.0f, 1, 1.0f, 0.4f, 0.01f, 110.0f, 110.0f, false);
 
-    camera.setCamera(80.0f * std::sin(pi), 0.0f, 80.0f * std::cos(pi), 0.0f, 0.0f, 0.0f,
-                     1.0471976f);
-    camera.up = D3DXVECTOR3(0.0f, -1.0f, 0.0f);
+    // The terrain rises towards +z. Seen along z it was a flat wall from
+    // behind; the camera looks across it from above its near edge instead,
+    // with +z up, so that it reads as a landscape under the sky-blue clear.
+    camera.setCamera(0.0f, -110.0f, 140.0f, 0.0f, 20.0f, 20.0f, 1.0471976f);
+    camera.up = D3DXVECTOR3(0.0f, 0.0f, 1.0f);
 
     mainTarget.begin();
     device->Clear(0, NULL, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x0008BCF7, 1.0f, 0);
@@ -78,4 +80,6 @@ void drawBumpGridScene(float time, float height) {
     drawTerrain(time, height);
 
     mainTarget.end();
+    // The scenes that do not set the up vector keep the one they always had.
+    camera.up = D3DXVECTOR3(0.0f, -1.0f, 0.0f);
 }

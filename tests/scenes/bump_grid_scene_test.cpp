@@ -21,10 +21,10 @@ class BumpGridSceneTest : public SceneFixture {
     }
 };
 
-// Where the fixed camera looks from.
+// Where the fixed camera looks from: across the terrain from above its near
+// edge, with +z (the way the terrain rises) up.
 Camera fixedCamera() {
-    const float pi = 3.14159265f;
-    return cameraAt({80 * std::sin(pi), 0, 80 * std::cos(pi)}, {0, 0, 0}, 1.0471976f, {0, -1, 0});
+    return cameraAt({0, -110, 140}, {0, 20, 20}, 1.0471976f, {0, 0, 1});
 }
 
 TEST_F(BumpGridSceneTest, CompositeThenBoxWashAndTerrain) {
@@ -60,8 +60,11 @@ TEST_F(BumpGridSceneTest, CompositeThenBoxWashAndTerrain) {
     EXPECT_EQ(std::memcmp(ripple.data(), waveGrid.workVertices, ripple.size() * sizeof(MeshVertex)),
               0);
 
+    // The scene leaves the up vector that the scenes after it have always had.
     const Camera fixed = fixedCamera();
-    expectCamera(camera, fixed);
+    Camera left = fixed;
+    left.up = D3DXVECTOR3(0, -1, 0);
+    expectCamera(camera, left);
 
     const Event& box = drawn[7];
     expectStates(box, flat());
@@ -69,7 +72,7 @@ TEST_F(BumpGridSceneTest, CompositeThenBoxWashAndTerrain) {
                      floats(base2Placement() * worldMatrix(0, 0, 0, 0.9f, 1.8f, 1.35f, 40) *
                             fixed.viewProjectionMatrix())));
     EXPECT_EQ(box.textures.at("tex0"), "base4");
-    EXPECT_TRUE(near(box.floats.at("LightPosition"), {0, 0, -80}));
+    EXPECT_TRUE(near(box.floats.at("LightPosition"), {0, -110, 140}));
     EXPECT_EQ(box.value("fade"), 3.0f);
 
     const Event& wash = drawn[8];
