@@ -276,7 +276,18 @@ TEST_F(NoSoundTest, MemoryFollowsWhatIsDecodedNotWhatIsAnnounced) {
         // Each copy starts on a frame that needs nothing before it.
         longTone.insert(longTone.end(), tone.begin() + static_cast<ptrdiff_t>(tag), tone.end());
     }
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZESTRO_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(ZESTRO_TEST_ASAN)
+    // AddressSanitizer's operator new reports running out of memory and ends
+    // the process instead of throwing, so the refusal cannot be seen there.
+    (void)longTone;
+#else
     cases.push_back({"decodes beyond memory", writeTempFile("long-tone.mp3", longTone), 0});
+#endif
 
     // A fresh process: a forked one could take memory from allocator arenas
     // that earlier threads left mapped, beyond the reach of the limit.
