@@ -91,12 +91,15 @@ namespace {
 void filterWithStrength(const char* name, const char* strengthName, float strength, bool toScreen,
                         IDirect3DTexture9* source) {
     filterPass(name, toScreen, [&](ID3DXEffect* effect) {
-        if (toScreen) {
-            // One texel of a full-size render texture.
-            const float texel[2] = {1.0f / static_cast<float>(displaySettings.renderWidth),
-                                    1.0f / static_cast<float>(displaySettings.renderHeight)};
-            effect->SetFloatArray("offset", texel, 2);
-        }
+        // Every pass sets its own step so that a frame never depends on the
+        // passes of earlier frames. To the screen it is one texel of a
+        // full-size render texture; the off-screen steps of the blur chains
+        // reach a fixed fraction of the picture, one texel of the 1280 x 720
+        // picture the show was made at, so they look alike at every size.
+        const float screenTexel[2] = {1.0f / static_cast<float>(displaySettings.renderWidth),
+                                      1.0f / static_cast<float>(displaySettings.renderHeight)};
+        const float referenceTexel[2] = {1.0f / 1280.0f, 1.0f / 720.0f};
+        effect->SetFloatArray("offset", toScreen ? screenTexel : referenceTexel, 2);
         D3DXMATRIX projection = screenProjection();
         effect->SetMatrix("matProjection", &projection);
         effect->SetFloat(strengthName, strength);

@@ -36,6 +36,9 @@ void overlayPicture(const char* textureName, float alpha) {
 void drawBoxesScene(float time, float flash, float scaleA, float scaleB, int cameraMode, float fade,
                     float rippleFrequency, float rippleAmplitude, float logoAlpha,
                     float pictureAlpha, bool present) {
+    // The up vector of the start-up camera, which the boxes have in the show
+    // after the terrain; set here so that no earlier scene can turn them over.
+    camera.up = D3DXVECTOR3(0.0f, -1.0f, 0.0f);
     if (cameraMode == 1) {
         cylinderCamera();
     } else {

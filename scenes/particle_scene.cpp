@@ -96,6 +96,9 @@ void drawParticles(float flash) {
 } // namespace
 
 void drawParticleScene(float time, float flash, float swing) {
+    // The up vector the particles always have in the show; set here so that
+    // no earlier scene can turn them over.
+    camera.up = D3DXVECTOR3(0.0f, -1.0f, 0.0f);
     cylinderCamera();
 
     mainTarget.begin();

@@ -555,6 +555,18 @@ void setDecodedByteLimit(QWORD bytes) {
     decodedByteLimit = bytes != 0 ? bytes : defaultDecodedByteLimit;
 }
 
+BOOL streamFormat(DWORD channel, DWORD* rate, DWORD* channels) {
+    Library& lib = library();
+    std::lock_guard lock(lib.mutex);
+    Stream* stream = findStream(lib, channel);
+    if (!stream) {
+        return fail(BASS_ERROR_HANDLE);
+    }
+    *rate = static_cast<DWORD>(stream->rate);
+    *channels = static_cast<DWORD>(stream->channels);
+    return succeed(TRUE);
+}
+
 BOOL BASS_StreamFree(HSTREAM handle) {
     Library& lib = library();
     std::lock_guard lock(lib.mutex);

@@ -66,6 +66,9 @@ int BASS_ErrorGetCode();
 // refused with BASS_ERROR_MEM. Testing aid: sets another limit for the streams
 // created from now on; 0 restores the default.
 void setDecodedByteLimit(QWORD bytes);
+// The sample rate and channel count (1 or 2) of a stream's 16-bit PCM, for
+// a program that reads the PCM itself; FALSE for a bad handle.
+BOOL streamFormat(DWORD channel, DWORD* rate, DWORD* channels);
 
 constexpr int BASS_OK = 0;
 constexpr int BASS_ERROR_MEM = 1;

@@ -3,6 +3,8 @@
 
 #include "gl_device.h"
 
+#include <algorithm>
+
 namespace d3d9::gl {
 
 namespace {
@@ -68,6 +70,75 @@ std::vector<std::uint32_t> readWindow(IDirect3DDevice9* device, int* width, int*
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     // The window's first row is its bottom.
     return readBound(w, h, true);
+}
+
+WindowReadback::WindowReadback(IDirect3DDevice9* device) : device_(device) {
+    auto* gl = dynamic_cast<Device*>(device);
+    if (!gl) {
+        return;
+    }
+    gl->context()->makeCurrent();
+    SDL_GL_GetDrawableSize(gl->context()->window, &width_, &height_);
+    glGenBuffers(2, buffers_);
+    for (GLuint buffer : buffers_) {
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer);
+        glBufferData(GL_PIXEL_PACK_BUFFER,
+                     static_cast<GLsizeiptr>(width_) * static_cast<GLsizeiptr>(height_) * 4,
+                     nullptr, GL_STREAM_READ);
+    }
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+}
+
+WindowReadback::~WindowReadback() {
+    if (buffers_[0] != 0) {
+        if (auto* gl = dynamic_cast<Device*>(device_)) {
+            gl->context()->makeCurrent();
+            glDeleteBuffers(2, buffers_);
+        }
+    }
+}
+
+bool WindowReadback::queue(std::vector<std::uint32_t>& pixels) {
+    if (buffers_[0] == 0) {
+        return false;
+    }
+    bool collected = false;
+    if (queued_ == 2) {
+        collected = collect(pixels);
+    }
+    auto* gl = dynamic_cast<Device*>(device_);
+    gl->context()->makeCurrent();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, buffers_[(oldest_ + queued_) % 2]);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, width_, height_, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    ++queued_;
+    return collected;
+}
+
+bool WindowReadback::collect(std::vector<std::uint32_t>& pixels) {
+    if (queued_ == 0) {
+        return false;
+    }
+    auto* gl = dynamic_cast<Device*>(device_);
+    gl->context()->makeCurrent();
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, buffers_[oldest_]);
+    const auto* mapped =
+        static_cast<const std::uint32_t*>(glMapBuffer(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY));
+    const auto w = static_cast<std::size_t>(width_), h = static_cast<std::size_t>(height_);
+    pixels.resize(w * h);
+    if (mapped) {
+        // The window's first row is its bottom.
+        for (std::size_t y = 0; y < h; ++y) {
+            std::copy_n(mapped + (h - 1 - y) * w, w, pixels.data() + y * w);
+        }
+        glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+    }
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    oldest_ = (oldest_ + 1) % 2;
+    --queued_;
+    return mapped != nullptr;
 }
 
 } // namespace d3d9::gl

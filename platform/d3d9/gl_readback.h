@@ -18,6 +18,33 @@ std::vector<std::uint32_t> readSurface(IDirect3DSurface9* surface);
 // 0xAARRGGBB.
 std::vector<std::uint32_t> readWindow(IDirect3DDevice9* device, int* width, int* height);
 
+// Reads the window's pictures through two pixel-pack buffers, so that the
+// renderer need not wait for a copy: each picture is queued after its Present
+// and collected one frame later, while the next one renders.
+class WindowReadback {
+  public:
+    explicit WindowReadback(IDirect3DDevice9* device);
+    ~WindowReadback();
+    WindowReadback(const WindowReadback&) = delete;
+    WindowReadback& operator=(const WindowReadback&) = delete;
+
+    // Queues the read of the picture the last Present left. When both
+    // buffers are taken, the older one is collected into `pixels` first and
+    // true is returned; false otherwise.
+    bool queue(std::vector<std::uint32_t>& pixels);
+    // Collects the oldest queued picture, top row first, as 0xAARRGGBB;
+    // false when none is queued.
+    bool collect(std::vector<std::uint32_t>& pixels);
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+  private:
+    IDirect3DDevice9* device_;
+    int width_ = 0, height_ = 0;
+    unsigned buffers_[2] = {0, 0};
+    int queued_ = 0, oldest_ = 0;
+};
+
 // Whether devices created from now on use glClipControl where the driver
 // has it (the default). Without it the vertex programs flip y and remap
 // depth themselves, as on a GL 3.3 driver without the extension; tests use

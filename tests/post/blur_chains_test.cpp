@@ -22,23 +22,29 @@ class BlurChainTest : public post_test::FilterFixture {
   public:
     std::string texture(const RenderTexture& target) const { return name(target.texture); }
 
+    // One texel of the 1280 x 720 picture, which every off-screen step sets.
+    static constexpr const char* referenceOffset = "{0.00078125, 0.0013888889}";
+
     // X <- Gaussian(radius, off-screen, source)
     Lines gaussianInto(const RenderTexture& target, const std::string& radius,
                        const std::string& source) const {
-        return bracket(target,
-                       Lines{std::string("Guassian.SetMatrix(matProjection, ") + projection + ")",
-                             "Guassian.SetFloat(radius, " + radius + ")",
-                             "Guassian.SetTexture(tex0, " + source + ")"} +
-                           pass("Guassian", 0, screenQuad));
+        return bracket(
+            target, Lines{std::string("Guassian.SetFloatArray(offset, ") + referenceOffset + ", 2)",
+                          std::string("Guassian.SetMatrix(matProjection, ") + projection + ")",
+                          "Guassian.SetFloat(radius, " + radius + ")",
+                          "Guassian.SetTexture(tex0, " + source + ")"} +
+                        pass("Guassian", 0, screenQuad));
     }
 
     Lines edgeInto(const RenderTexture& target, const std::string& power,
                    const std::string& source) const {
         return bracket(
-            target, Lines{std::string("NearestEdge.SetMatrix(matProjection, ") + projection + ")",
-                          "NearestEdge.SetFloat(power, " + power + ")",
-                          "NearestEdge.SetTexture(tex0, " + source + ")"} +
-                        pass("NearestEdge", 0, screenQuad));
+            target,
+            Lines{std::string("NearestEdge.SetFloatArray(offset, ") + referenceOffset + ", 2)",
+                  std::string("NearestEdge.SetMatrix(matProjection, ") + projection + ")",
+                  "NearestEdge.SetFloat(power, " + power + ")",
+                  "NearestEdge.SetTexture(tex0, " + source + ")"} +
+                pass("NearestEdge", 0, screenQuad));
     }
 
     // The last pass of a chain, to the screen or over the bound target.
@@ -128,7 +134,7 @@ TEST_P(ChainSequence, ExactCalls) {
 INSTANTIATE_TEST_SUITE_P(Chains, ChainSequence, ::testing::ValuesIn(chainCases));
 
 // What each draw of a chain sees: the render target, the effect pass and,
-// for the Gaussian steps, the "offset" they inherit.
+// for the Gaussian steps, the "offset" they use.
 class ChainDraws : public BlurChainTest {
   protected:
     void SetUp() override {
@@ -159,26 +165,27 @@ class ChainDraws : public BlurChainTest {
     std::vector<std::vector<float>> offsets;
 };
 
-TEST_F(ChainDraws, GaussianStepsUseTheOffsetOfTheLastToScreenPass) {
-    const std::vector<float> initial = {1.0f / 1280, 1.0f / 720};
+TEST_F(ChainDraws, GaussianStepsUseTheReferenceOffsetWhateverCameBefore) {
+    // One texel of the 1280 x 720 picture, before and after a to-screen
+    // Gaussian of another render area: a chain's look has no history.
+    const std::vector<float> reference = {1.0f / 1280, 1.0f / 720};
+    auto expectReference = [&](std::size_t count) {
+        ASSERT_EQ(offsets.size(), count);
+        for (const auto& offset : offsets) {
+            ASSERT_EQ(offset.size(), 2u);
+            EXPECT_FLOAT_EQ(offset[0], reference[0]);
+            EXPECT_FLOAT_EQ(offset[1], reference[1]);
+        }
+    };
     blurChain4(1, true, mainTarget.texture);
-    ASSERT_EQ(offsets.size(), 2u);
-    for (const auto& offset : offsets) {
-        ASSERT_EQ(offset.size(), 2u);
-        EXPECT_FLOAT_EQ(offset[0], initial[0]);
-        EXPECT_FLOAT_EQ(offset[1], initial[1]);
-    }
+    expectReference(2);
 
     gaussianFilter(1, true, mainTarget.texture);
     displaySettings.renderWidth = 1280;
     displaySettings.renderHeight = 540;
     offsets.clear();
     blurChain5(1, 1, true, mainTarget.texture);
-    ASSERT_EQ(offsets.size(), 3u);
-    for (const auto& offset : offsets) {
-        EXPECT_FLOAT_EQ(offset[0], 1.0f / 1024);
-        EXPECT_FLOAT_EQ(offset[1], 1.0f / 576);
-    }
+    expectReference(3);
 }
 
 TEST_F(ChainDraws, TargetsAndPasses) {

@@ -1,6 +1,6 @@
 // The filter set-up and the single-pass filters: what loadFilters creates
 // and in which order, the to-screen frame around a pass, the off-screen
-// form, the strip, and the "offset" an off-screen pass inherits.
+// form, the strip, and the "offset" every pass sets.
 #include "post_fixture.h"
 
 #include <gmock/gmock.h>
@@ -120,8 +120,7 @@ class FilterTest : public post_test::FilterFixture {};
 struct FilterCase {
     const char* filter;
     std::function<void(bool toScreen, IDirect3DTexture9* source)> run;
-    // The parameter settings of a to-screen pass (with "offset") and of an
-    // off-screen one.
+    // The parameter settings of a to-screen pass and of an off-screen one.
     Lines screenParameters, offScreenParameters;
 };
 
@@ -141,14 +140,14 @@ const FilterCase filterCases[] = {
      [](bool toScreen, IDirect3DTexture9* source) { gaussianFilter(2.5f, toScreen, source); },
      {"Guassian.SetFloatArray(offset, {0.0009765625, 0.0017361111}, 2)", "Guassian." + matrix,
       "Guassian.SetFloat(radius, 2.5)", "Guassian.SetTexture(tex0, texture4)"},
-     {"Guassian." + matrix, "Guassian.SetFloat(radius, 2.5)",
-      "Guassian.SetTexture(tex0, texture4)"}},
+     {"Guassian.SetFloatArray(offset, {0.00078125, 0.0013888889}, 2)", "Guassian." + matrix,
+      "Guassian.SetFloat(radius, 2.5)", "Guassian.SetTexture(tex0, texture4)"}},
     {"NearestEdge",
      [](bool toScreen, IDirect3DTexture9* source) { edgeFilter(0.75f, toScreen, source); },
      {"NearestEdge.SetFloatArray(offset, {0.0009765625, 0.0017361111}, 2)", "NearestEdge." + matrix,
       "NearestEdge.SetFloat(power, 0.75)", "NearestEdge.SetTexture(tex0, texture4)"},
-     {"NearestEdge." + matrix, "NearestEdge.SetFloat(power, 0.75)",
-      "NearestEdge.SetTexture(tex0, texture4)"}},
+     {"NearestEdge.SetFloatArray(offset, {0.00078125, 0.0013888889}, 2)", "NearestEdge." + matrix,
+      "NearestEdge.SetFloat(power, 0.75)", "NearestEdge.SetTexture(tex0, texture4)"}},
 };
 
 class FilterSequence : public FilterTest, public ::testing::WithParamInterface<FilterCase> {};
@@ -181,13 +180,16 @@ TEST_F(FilterTest, ColorStripSetsOnlyTheProjection) {
                          pass("color", 0, barStrip)));
 }
 
-TEST_F(FilterTest, OffScreenPassesKeepTheOffsetOfTheLastToScreenPass) {
+TEST_F(FilterTest, EveryPassSetsItsOwnOffsetWhateverCameBefore) {
+    // A pass never takes the step of an earlier one: to the screen one texel
+    // of the render area, off-screen one texel of the 1280 x 720 picture.
     struct Step {
         const char* what;
         std::function<void()> run;
-        std::vector<float> gaussian, edge; // "offset" afterwards
+        const char* effect;
+        std::vector<float> offset;
     };
-    const std::vector<float> initial = {1.0f / 1280, 1.0f / 720};
+    const std::vector<float> reference = {1.0f / 1280, 1.0f / 720};
     const std::vector<float> small = {1.0f / 1024, 1.0f / 576};
     const std::vector<float> wide = {1.0f / 1280, 1.0f / 540};
     auto area = [](std::int32_t width, std::int32_t height) {
@@ -196,35 +198,29 @@ TEST_F(FilterTest, OffScreenPassesKeepTheOffsetOfTheLastToScreenPass) {
     };
     IDirect3DTexture9* source = mainTarget.texture;
     const Step steps[] = {
-        // The effect file's default until a to-screen pass.
-        {"off-screen Gaussian", [&] { gaussianFilter(1, false, source); }, initial, initial},
-        {"to-screen Gaussian", [&] { gaussianFilter(1, true, source); }, small, initial},
-        {"off-screen Gaussian, other area",
+        {"off-screen Gaussian", [&] { gaussianFilter(1, false, source); }, "Guassian", reference},
+        {"to-screen Gaussian", [&] { gaussianFilter(1, true, source); }, "Guassian", small},
+        {"off-screen Gaussian after it", [&] { gaussianFilter(1, false, source); }, "Guassian",
+         reference},
+        {"to-screen edge", [&] { edgeFilter(1, true, source); }, "NearestEdge", small},
+        {"off-screen edge after it", [&] { edgeFilter(1, false, source); }, "NearestEdge",
+         reference},
+        {"to-screen Gaussian, other area",
          [&] {
              area(1280, 540);
-             gaussianFilter(1, false, source);
+             gaussianFilter(1, true, source);
          },
-         small, initial},
-        {"off-screen edge", [&] { edgeFilter(1, false, source); }, small, initial},
-        {"to-screen edge", [&] { edgeFilter(1, true, source); }, small, wide},
-        {"to-screen Gaussian, other area", [&] { gaussianFilter(1, true, source); }, wide, wide},
-        {"off-screen Gaussian, first area",
-         [&] {
-             area(1024, 576);
-             gaussianFilter(1, false, source);
-         },
-         wide, wide},
+         "Guassian", wide},
+        {"off-screen Gaussian, other area", [&] { gaussianFilter(1, false, source); }, "Guassian",
+         reference},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         step.run();
-        const std::vector<float> gaussian = recorder.effectFloats("Guassian", "offset");
-        const std::vector<float> edge = recorder.effectFloats("NearestEdge", "offset");
-        ASSERT_EQ(gaussian.size(), 2u);
-        ASSERT_EQ(edge.size(), 2u);
+        const std::vector<float> offset = recorder.effectFloats(step.effect, "offset");
+        ASSERT_EQ(offset.size(), 2u);
         for (std::size_t i = 0; i < 2; ++i) {
-            EXPECT_FLOAT_EQ(gaussian[i], step.gaussian[i]);
-            EXPECT_FLOAT_EQ(edge[i], step.edge[i]);
+            EXPECT_FLOAT_EQ(offset[i], step.offset[i]);
         }
     }
 }

@@ -33,6 +33,7 @@ class BoxesSceneTest : public SceneFixture {
         SceneFixture::SetUp();
         // The track camera as the main loop sets it: radius, height, angle.
         camera.setCamera(10, 5, halfPi, 2, 3, 0, 0.9f);
+        // Whatever an earlier scene left; the scene sets its own.
         camera.up = D3DXVECTOR3(0.25f, 0.5f, 0.75f);
     }
     void run(const BoxesArguments& a) {
@@ -59,7 +60,7 @@ TEST_F(BoxesSceneTest, CompositeThenRippleLogoAndPicture) {
     const std::vector<Event> drawn = draws();
     ASSERT_EQ(drawn.size(), 10u);
     const Camera orbit = cameraAt({200 * std::sin(1.2f), 50, 200 * std::cos(1.2f)}, {0, 50, 0},
-                                  1.2566371f, {0.25f, 0.5f, 0.75f});
+                                  1.2566371f, {0, -1, 0});
     EXPECT_TRUE(near(drawn[0].floats.at("matWorldViewProjection"),
                      floats(scaling(1.5f, 1.5f, 1.5f) * orbit.viewProjectionMatrix())));
     EXPECT_TRUE(near(drawn[4].floats.at("matWorldViewProjection"),
@@ -127,14 +128,14 @@ void PrintTo(const CameraCase& c, std::ostream* out) {
 
 class BoxesCamera : public BoxesSceneTest, public ::testing::WithParamInterface<CameraCase> {};
 
-TEST_P(BoxesCamera, SetsEyeTargetAndFovButNotUp) {
+TEST_P(BoxesCamera, SetsEyeTargetFovAndUp) {
     const CameraCase& c = GetParam();
     camera.setCamera(c.trackEye.x, c.trackEye.y, c.trackEye.z, c.trackTarget.x, c.trackTarget.y,
                      c.trackTarget.z, 0.9f);
     BoxesArguments arguments;
     arguments.cameraMode = c.mode;
     run(arguments);
-    const Camera expected = cameraAt(c.eye, c.target, c.fov, {0.25f, 0.5f, 0.75f});
+    const Camera expected = cameraAt(c.eye, c.target, c.fov, {0, -1, 0});
     expectCamera(camera, expected);
     // The composite is drawn with it.
     ASSERT_FALSE(draws().empty());

@@ -48,10 +48,10 @@ TEST_F(BumpGridSceneTest, CompositeThenBoxWashAndTerrain) {
     const std::vector<Event> drawn = draws();
     ASSERT_EQ(drawn.size(), 10u);
 
-    // The composite: track camera as cylinder coordinates, the previous up,
+    // The composite: track camera as cylinder coordinates, the boxes' own up,
     // both meshes scaled by 10, fade 1; the ripple grid is not touched.
     const Camera track = cameraAt({30 * std::sin(0.5f), 4, 30 * std::cos(0.5f)},
-                                  {6 * std::sin(2.0f), 1, 6 * std::cos(2.0f)}, 0.7f, {0, 1, 0});
+                                  {6 * std::sin(2.0f), 1, 6 * std::cos(2.0f)}, 0.7f, {0, -1, 0});
     EXPECT_TRUE(near(drawn[0].floats.at("matWorldViewProjection"),
                      floats(scaling(10, 10, 10) * track.viewProjectionMatrix())));
     EXPECT_TRUE(near(drawn[4].floats.at("matWorldViewProjection"),

@@ -19,11 +19,11 @@ class ParticleSceneTest : public SceneFixture {
     void SetUp() override {
         SceneFixture::SetUp();
         camera.setCamera(100, 20, 0.3f, 10, 5, 2.0f, 0.8f);
-        camera.up = D3DXVECTOR3(0, 1, 0);
+        camera.up = D3DXVECTOR3(0, 1, 0); // as the credits scene leaves it
     }
     static Camera trackCamera() {
         return cameraAt({100 * std::sin(0.3f), 20, 100 * std::cos(0.3f)},
-                        {10 * std::sin(2.0f), 5, 10 * std::cos(2.0f)}, 0.8f, {0, 1, 0});
+                        {10 * std::sin(2.0f), 5, 10 * std::cos(2.0f)}, 0.8f, {0, -1, 0});
     }
 };
 

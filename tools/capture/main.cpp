@@ -1,6 +1,7 @@
-// Renders frames of the show at chosen times into PNG files, frame-exact and
-// without a display or sound card: the music position comes from a decoding
-// stream that is moved to each time, so a time always gives the same picture.
+// Renders frames of the show at chosen times into PNG files, or a stretch of
+// it into a video file with its soundtrack, frame-exact and without a display
+// or sound card: the music position comes from a decoding stream that is
+// moved to each time, so a time always gives the same picture.
 #include "app/main_loop.h"
 #include "app/setup_dialog.h"
 #include "app/startup.h"
@@ -9,10 +10,14 @@
 #include "gfx/display.h"
 #include "gl_readback.h"
 #include "post/filters.h"
+#include "progress.h"
 #include "resources/effect_stack.h"
+#include "show_session.h"
+#include "video_file.h"
 #include "win32_ext.h"
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,15 +30,25 @@ namespace {
 
 const char* const help =
     "usage: capture --out DIR (--at T[,T...] | --every S [--from T] [--to T]) [options]\n"
-    "Renders the show at the given times (seconds) into DIR/frame_<time>.png.\n"
+    "       capture --video FILE [--fps N] [--from T] [--to T] [--crf Q] [options]\n"
+    "Renders the show at the given times (seconds) into DIR/frame_<time>.png, or\n"
+    "the show from --from (default 0) to --to (default the end of the music) into\n"
+    "a video with its soundtrack: frame n shows the time from + n / fps.\n"
     "Run it from the data directory (build/data) or give --data.\n"
     "  --at T,T,...      times in seconds\n"
     "  --every S         one frame every S seconds from --from (default 0) to --to\n"
     "                    (default the end of the music)\n"
-    "  --mode WxH        picture size (default 1280x720)\n"
+    "  --video FILE      FILE.mp4 (H.264 and AAC) or FILE.webm (VP9 and Opus),\n"
+    "                    BT.709 colours; a path relative to where capture starts\n"
+    "  --fps N           video frames per second (default 60)\n"
+    "  --crf Q           video quality, lower is better: 0-51 for .mp4 (default\n"
+    "                    20), 0-63 for .webm (default 32)\n"
+    "  --mode WxH        picture size (default 1280x720; even for a video)\n"
     "  --multisample N   multisampling of the render targets (default 0)\n"
     "  --sheet           also write DIR/sheet.png, every frame small with its time\n"
-    "  --data DIR        the data directory to run in\n";
+    "  --data DIR        the data directory to run in\n"
+    "A video export shows its progress on standard error; Ctrl+C ends it early\n"
+    "with a playable file of what was rendered (exit code 130).\n";
 
 [[noreturn]] void fail(const std::string& message) {
     std::fprintf(stderr, "capture: %s\n", message.c_str());
@@ -50,9 +65,10 @@ double number(const std::string& text, const char* what) {
 }
 
 struct Options {
-    std::string out, data;
+    std::string out, data, video;
     std::vector<double> at;
     double every = 0, from = 0, to = -1;
+    int fps = 60, crf = -1;
     std::uint32_t width = 1280, height = 720;
     D3DMULTISAMPLE_TYPE ms = D3DMULTISAMPLE_NONE;
     bool sheet = false;
@@ -103,12 +119,51 @@ Options parse(int argc, char** argv) {
             options.ms = static_cast<D3DMULTISAMPLE_TYPE>(number(value(), "--multisample"));
         } else if (option == "--sheet") {
             options.sheet = true;
+        } else if (option == "--video") {
+            options.video = value();
+        } else if (option == "--fps") {
+            const double fps = number(value(), "--fps");
+            if (fps < 1 || fps > 240 || fps != std::floor(fps)) {
+                fail("--fps takes a whole number from 1 to 240");
+            }
+            options.fps = static_cast<int>(fps);
+        } else if (option == "--crf") {
+            const double crf = number(value(), "--crf");
+            if (crf != std::floor(crf)) {
+                fail("--crf takes a whole number");
+            }
+            options.crf = static_cast<int>(crf);
         } else {
             fail("unknown option '" + option + "' (see --help)");
         }
     }
+    if (options.to >= 0 &&
+        (options.from > options.to || (!options.video.empty() && options.from == options.to))) {
+        std::ostringstream text;
+        text << "--from " << options.from << " is not before --to " << options.to;
+        fail(text.str());
+    }
+    if (!options.video.empty()) {
+        if (!options.out.empty() || !options.at.empty() || options.every > 0 || options.sheet) {
+            fail("--video goes without --out, --at, --every and --sheet");
+        }
+        try {
+            const video::Kind& kind = video::kindOf(options.video);
+            video::checkSize(static_cast<int>(options.width), static_cast<int>(options.height));
+            if (options.crf >= 0 &&
+                (options.crf < kind.bestQuality || options.crf > kind.worstQuality)) {
+                fail("--crf for " + std::string(kind.extension) + " lies from " +
+                     std::to_string(kind.bestQuality) + " to " + std::to_string(kind.worstQuality));
+            }
+        } catch (const video::Error& error) {
+            fail(error.what());
+        }
+        // Named from where capture starts, not from the data directory.
+        options.video = std::filesystem::absolute(options.video).string();
+        return options;
+    }
     if (options.out.empty()) {
-        fail("--out is required (see --help)");
+        fail("--out or --video is required (see --help)");
     }
     if (options.at.empty() && options.every == 0) {
         fail("give --at or --every (see --help)");
@@ -152,52 +207,21 @@ void writeSheet(const std::string& path, const std::vector<std::vector<std::uint
     }
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    Options options = parse(argc, argv);
-    if (!options.data.empty()) {
-        std::filesystem::current_path(options.data);
+// The show, or one clear line and exit code 2.
+std::unique_ptr<ShowSession> openShow(const Options& options) {
+    try {
+        return std::make_unique<ShowSession>(options.width, options.height, options.ms);
+    } catch (const std::exception& error) {
+        fail(error.what());
     }
+}
+
+int writePictures(const Options& options) {
     std::filesystem::create_directories(options.out);
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    win32::setMessageBoxesBlocking(false);
-
-    D3D9Display display;
-    if (!direct3D) {
-        fail("no graphics device could be opened");
-    }
-    displaySettings.screenWidth = options.width;
-    displaySettings.screenHeight = options.height;
-    displaySettings.refreshRate = 60;
-    displaySettings.fullscreen = false;
-    displaySettings.vsync = false;
-    displaySettings.ms = options.ms;
-    computeRenderArea();
-    if (!display.openWindow()) {
-        fail("the window or the device could not be made");
-    }
-    if (!BASS_Init(0, 44100, 0, 0, NULL)) {
-        fail("the audio library could not start");
-    }
-    HSTREAM stream = BASS_StreamCreateFile(FALSE, soundtrackPath, 0, 0,
-                                           BASS_STREAM_PRESCAN | BASS_STREAM_DECODE);
-    if (!stream) {
-        fail(std::string("cannot read ") + soundtrackPath);
-    }
-    loadFilters();
-    loadResources();
-
-    BassTimer timer(stream, 153.0f, 5);
-    std::unique_ptr<sync::Device> syncDevice(createPlayerDevice(trackBasePath, timer));
-    Track* tracks[showTrackCount];
-    for (int i = 0; i < showTrackCount; ++i) {
-        tracks[i] = syncDevice->getTrack(showTrackNames[i]);
-    }
-
+    std::unique_ptr<ShowSession> show = openShow(options);
     std::vector<double> times = options.at;
     if (options.every > 0) {
-        double end = options.to >= 0 ? options.to : timer.getLengthSeconds();
+        double end = options.to >= 0 ? options.to : show->lengthSeconds();
         for (int n = 0; options.from + n * options.every <= end + 1e-9; ++n) {
             times.push_back(options.from + n * options.every);
         }
@@ -205,10 +229,7 @@ int main(int argc, char** argv) {
     std::vector<std::vector<std::uint32_t>> frames;
     int width = 0, height = 0;
     for (double seconds : times) {
-        BASS_ChannelSetPosition(stream,
-                                BASS_ChannelSeconds2Bytes(stream, static_cast<float>(seconds)));
-        drawFrame(timer, *syncDevice, tracks);
-        device->Present(NULL, NULL, NULL, NULL);
+        show->render(seconds);
         std::vector<std::uint32_t> pixels = d3d9::gl::readWindow(device, &width, &height);
         canvas::Image image(width, height);
         for (int y = 0; y < height; ++y) {
@@ -232,9 +253,92 @@ int main(int argc, char** argv) {
         writeSheet((std::filesystem::path(options.out) / "sheet.png").string(), frames, times,
                    width, height);
     }
-    syncDevice.reset();
-    BASS_StreamFree(stream);
-    BASS_Free();
-    display.release();
     return 0;
+}
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void onInterrupt(int) {
+    interrupted = 1;
+}
+
+int writeVideo(const Options& options) {
+    std::unique_ptr<ShowSession> show = openShow(options);
+    const double length = show->lengthSeconds();
+    const double to = options.to >= 0 ? options.to : length;
+    if (to > length + 1e-6) {
+        std::ostringstream text;
+        text << "--to " << to << " is past the end of the music (" << length << " s)";
+        fail(text.str());
+    }
+    if (options.from >= to) {
+        std::ostringstream text;
+        text << "--from " << options.from << " is not before the end at " << to << " s";
+        fail(text.str());
+    }
+    const long total = static_cast<long>(std::floor((to - options.from) * options.fps + 1e-6));
+    if (total < 1) {
+        fail("the stretch from --from to --to is shorter than one frame");
+    }
+    video::Settings settings;
+    try {
+        settings = soundtrackExcerpt(options.from, to);
+    } catch (const std::exception& error) {
+        fail(error.what());
+    }
+    settings.path = options.video;
+    settings.width = static_cast<int>(options.width);
+    settings.height = static_cast<int>(options.height);
+    settings.fps = options.fps;
+    settings.quality = options.crf;
+
+    std::string error;
+    long rendered = 0;
+    try {
+        video::File file(std::move(settings));
+        struct sigaction action = {};
+        action.sa_handler = onInterrupt;
+        sigaction(SIGINT, &action, nullptr);
+        Progress progress(total);
+        rendered =
+            renderStretch(*show, options.from, options.fps, total, &file, &progress, &interrupted);
+        progress.end(rendered);
+        file.finish(rendered == total);
+        std::printf("%s\n", options.video.c_str());
+    } catch (const video::Error& failure) {
+        error = failure.what();
+    }
+    if (!error.empty()) {
+        std::fprintf(stderr, "capture: %s\n", error.c_str());
+        return 2;
+    }
+    if (rendered < total) {
+        std::fprintf(stderr,
+                     "capture: stopped by Ctrl+C after %ld of %ld frames; %s holds the first "
+                     "%.2f s\n",
+                     rendered, total, options.video.c_str(),
+                     static_cast<double>(rendered) / options.fps);
+        return 130;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options options = parse(argc, argv);
+    if (!options.data.empty()) {
+        std::error_code failed;
+        std::filesystem::current_path(options.data, failed);
+        if (failed) {
+            fail("cannot run in the data directory '" + options.data + "': " + failed.message());
+        }
+    }
+    if (!std::filesystem::exists(soundtrackPath)) {
+        fail(std::string("no data tree here: ") + soundtrackPath +
+             " is missing (run from build/data or give --data)");
+    }
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    win32::setMessageBoxesBlocking(false);
+    return options.video.empty() ? writePictures(options) : writeVideo(options);
 }
