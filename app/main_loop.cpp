@@ -193,6 +193,20 @@ bool drawFrame(BassTimer& timer, sync::Device& syncDevice, Track* const tracks[s
     return goOn;
 }
 
+bool pumpMessages() {
+    bool quit = false;
+    MSG message;
+    while (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+        if (message.message == WM_QUIT ||
+            (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE)) {
+            quit = true;
+        }
+    }
+    return quit;
+}
+
 void runShow(BassTimer& timer, sync::Device& syncDevice, Track* const tracks[showTrackCount],
              D3D9Display& display) {
     bool done = false;
@@ -206,14 +220,8 @@ void runShow(BassTimer& timer, sync::Device& syncDevice, Track* const tracks[sho
         if (timer.getPositionSeconds() > timer.getLengthSeconds() - 0.05f) {
             done = true;
         }
-        MSG message;
-        while (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-            if (message.message == WM_QUIT ||
-                (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE)) {
-                done = true;
-            }
+        if (pumpMessages()) {
+            done = true;
         }
     }
 }

@@ -21,6 +21,10 @@ void drawGradientOverlay(int overlay, float row, Track* const tracks[]);
 // device asks for the end.
 bool drawFrame(BassTimer& timer, sync::Device& syncDevice, Track* const tracks[showTrackCount]);
 
+// Dispatches every waiting window message; true when one of them ends the
+// show (the window closed or Escape pressed).
+bool pumpMessages();
+
 void runShow(BassTimer& timer, sync::Device& syncDevice, Track* const tracks[showTrackCount],
              D3D9Display& display);
 void reportFrameRate(D3D9Display& display);

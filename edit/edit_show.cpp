@@ -403,14 +403,8 @@ void runEditShow(BassTimer& timer, D3D9Display& display, std::vector<std::string
         const auto now = std::chrono::steady_clock::now();
         state.frameMilliseconds = std::chrono::duration<float, std::milli>(now - last).count();
         last = now;
-        MSG message;
-        while (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-            if (message.message == WM_QUIT ||
-                (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE)) {
-                done = true;
-            }
+        if (pumpMessages()) {
+            done = true;
         }
     }
 }
