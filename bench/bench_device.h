@@ -4,6 +4,8 @@
 
 #include "d3d9_api.h"
 
+#include <cstring>
+
 inline IDirect3DDevice9* openBenchDevice(UINT width, UINT height, HWND* window,
                                          IDirect3D9** direct3D) {
     *window = CreateWindowExA(0, "static", "bench", WS_POPUP, 0, 0, static_cast<int>(width),
@@ -27,4 +29,22 @@ inline IDirect3DDevice9* openBenchDevice(UINT width, UINT height, HWND* window,
         return nullptr;
     }
     return device;
+}
+
+// Managed vertex and index buffers holding `vertexBytes` and `indexBytes`
+// (16-bit indices), for the quads the benchmarks draw.
+inline void makeQuadBuffers(IDirect3DDevice9* device, const void* vertexData, UINT vertexBytes,
+                            const void* indexData, UINT indexBytes,
+                            IDirect3DVertexBuffer9** vertices, IDirect3DIndexBuffer9** indices) {
+    void* data = nullptr;
+    device->CreateVertexBuffer(vertexBytes, D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED, vertices,
+                               nullptr);
+    (*vertices)->Lock(0, 0, &data, 0);
+    std::memcpy(data, vertexData, vertexBytes);
+    (*vertices)->Unlock();
+    device->CreateIndexBuffer(indexBytes, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED,
+                              indices, nullptr);
+    (*indices)->Lock(0, 0, &data, 0);
+    std::memcpy(data, indexData, indexBytes);
+    (*indices)->Unlock();
 }

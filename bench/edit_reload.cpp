@@ -105,17 +105,8 @@ struct Bench {
             {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
             D3DDECL_END()};
         device->CreateVertexDeclaration(elements, &declaration);
-        void* data = nullptr;
-        device->CreateVertexBuffer(sizeof quad, D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED, &vertices,
-                                   nullptr);
-        vertices->Lock(0, 0, &data, 0);
-        std::memcpy(data, quad, sizeof quad);
-        vertices->Unlock();
-        device->CreateIndexBuffer(sizeof quadIndices, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16,
-                                  D3DPOOL_MANAGED, &indices, nullptr);
-        indices->Lock(0, 0, &data, 0);
-        std::memcpy(data, quadIndices, sizeof quadIndices);
-        indices->Unlock();
+        makeQuadBuffers(device, quad, sizeof quad, quadIndices, sizeof quadIndices, &vertices,
+                        &indices);
         tracks = std::make_unique<EditDevice>(std::vector<std::string>{"show.tracks"},
                                               std::vector<std::string>{"0_flash"}, 1920);
         resources = std::make_unique<ResourceReload>();

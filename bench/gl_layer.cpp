@@ -100,17 +100,8 @@ struct Layer {
         std::memcpy(locked.pBits, pixels.data(), pixels.size() * 4);
         source->UnlockRect(0);
 
-        void* data = nullptr;
-        device->CreateVertexBuffer(sizeof quadVertices, D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED,
-                                   &vertices, nullptr);
-        vertices->Lock(0, 0, &data, 0);
-        std::memcpy(data, quadVertices, sizeof quadVertices);
-        vertices->Unlock();
-        device->CreateIndexBuffer(sizeof quadIndices, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16,
-                                  D3DPOOL_MANAGED, &indices, nullptr);
-        indices->Lock(0, 0, &data, 0);
-        std::memcpy(data, quadIndices, sizeof quadIndices);
-        indices->Unlock();
+        makeQuadBuffers(device, quadVertices, sizeof quadVertices, quadIndices, sizeof quadIndices,
+                        &vertices, &indices);
         const D3DVERTEXELEMENT9 elements[] = {
             {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
             {0, 12, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},

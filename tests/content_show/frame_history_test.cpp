@@ -14,13 +14,6 @@ namespace {
 using namespace show_capture;
 using golden::Frame;
 
-// The file name capture gives the frame of `seconds`.
-std::string frameFile(double seconds) {
-    char name[64];
-    std::snprintf(name, sizeof name, "frame_%08.3f.png", seconds);
-    return name;
-}
-
 struct HistoryCase {
     const char* what;
     std::string before; // times rendered first, in this order

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +29,13 @@ const fs::path dataDir = ZESTRO_DATA_DIR;
 const std::string captureTool = ZESTRO_CAPTURE;
 // The track files the show reads are "<base>_<name>.track".
 constexpr const char* trackBase = "s/synced";
+
+// The file name capture gives the frame of `seconds`.
+inline std::string frameFile(double seconds) {
+    char name[64];
+    std::snprintf(name, sizeof name, "frame_%08.3f.png", seconds);
+    return name;
+}
 
 inline std::string readText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

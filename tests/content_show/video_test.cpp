@@ -79,12 +79,6 @@ std::vector<std::string> partialFiles(const fs::path& dir) {
     return found;
 }
 
-std::string frameFile(double seconds) {
-    char name[64];
-    std::snprintf(name, sizeof name, "frame_%08.3f.png", seconds);
-    return name;
-}
-
 struct Container {
     const char* extension;
     AVCodecID video, audio;
