@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -333,6 +334,33 @@ TEST_F(FilterPixels, GaussianSmoothsACheckerboardByItsRadius) {
         previous = blurred.contrast;
     }
     EXPECT_LT(previous, 20);
+}
+
+// With the radius at 2 the taps fall one texel apart: one lit texel on black
+// comes out as the 5 x 5 kernel, weight exp(-(i * i + j * j) / 2) at (i, j),
+// normalised. The filter reads pairs of taps through the linear filter, so
+// this is where a wrong weight or position of the pairs shows.
+TEST_F(FilterPixels, GaussianOfOneTexelIsTheFiveByFiveKernel) {
+    constexpr int litX = 20, litY = 18;
+    paint(mainTarget, [&] {
+        fill(basic_, texels(litX, litY, litX + 1, litY + 1, renderWidth, renderHeight), 1, 1, 1);
+    });
+    gaussianFilter(2, true, mainTarget.texture);
+    const std::vector<std::uint32_t> screen = backBuffer();
+    double total = 0;
+    for (int k = -2; k <= 2; ++k) {
+        total += std::exp(-0.5 * k * k);
+    }
+    for (int j = -3; j <= 3; ++j) {
+        for (int i = -3; i <= 3; ++i) {
+            const double weight = std::abs(i) > 2 || std::abs(j) > 2
+                                      ? 0.0
+                                      : std::exp(-0.5 * (i * i + j * j)) / (total * total);
+            // Screen pixel x shows texel x + 1.
+            const std::uint32_t p = at(screen, litX + i - 1, offset + litY + j);
+            EXPECT_NEAR(red(p), 255 * weight, 2) << "tap " << i << ", " << j;
+        }
+    }
 }
 
 TEST_F(FilterPixels, EdgesOfAFlatColourAreDarkAndPowerScalesTheRest) {

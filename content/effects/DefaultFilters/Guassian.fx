@@ -26,19 +26,23 @@ pixelshader PS {
     out vec4 result;
     void main() {
         vec2 centre = uv + 0.5 * fwidth(uv);
-        // 5 x 5 taps spread over -radius..radius, weighted for a standard
-        // deviation of radius / 2; the linear filter fills between the taps.
-        vec2 step = offset * (radius * 0.5);
-        vec3 sum = vec3(0.0);
-        float total = 0.0;
-        for (int j = -2; j <= 2; ++j) {
-            for (int i = -2; i <= 2; ++i) {
-                float weight = exp(-0.5 * float(i * i + j * j));
-                sum += weight * texture(image, centre + vec2(float(i), float(j)) * step).rgb;
-                total += weight;
-            }
-        }
-        result = vec4(sum / total, 1.0);
+        // A 5 x 5 kernel, taps spread over -radius..radius and weighted for a
+        // standard deviation of radius / 2 (exp(-k * k / 2) at tap k). It is
+        // separable, so along each axis the taps at 1 and 2 steps are taken
+        // as one linear-filtered read between them, at their weighted mean
+        // distance: 3 x 3 reads instead of 25, for the same kernel.
+        const float pairAt = 1.1824255;   // (e^-0.5 + 2 e^-2) / (e^-0.5 + e^-2)
+        const float middle = 0.40261995;  // 1 / (1 + 2 (e^-0.5 + e^-2))
+        const float pair = 0.29869003;    // (e^-0.5 + e^-2) / (1 + 2 (e^-0.5 + e^-2))
+        vec2 step = offset * (radius * 0.5 * pairAt);
+        vec2 across = vec2(step.x, 0.0), down = vec2(0.0, step.y);
+        vec3 mid = texture(image, centre).rgb;
+        vec3 sides = texture(image, centre - across).rgb + texture(image, centre + across).rgb +
+                     texture(image, centre - down).rgb + texture(image, centre + down).rgb;
+        vec3 corners = texture(image, centre - step).rgb + texture(image, centre + step).rgb +
+                       texture(image, centre + vec2(step.x, -step.y)).rgb +
+                       texture(image, centre + vec2(-step.x, step.y)).rgb;
+        result = vec4(middle * middle * mid + middle * pair * sides + pair * pair * corners, 1.0);
     }
 }
 

@@ -25,20 +25,23 @@ vertexshader VS {
 pixelshader PS {
     in vec2 uv;
     out vec4 result;
-    vec3 at(vec2 centre, float i, float j) {
-        return texture(image, centre + vec2(i, j) * offset).rgb;
-    }
     void main() {
         vec2 centre = uv + 0.5 * fwidth(uv);
-        vec3 topLeft = at(centre, -1.0, -1.0), top = at(centre, 0.0, -1.0),
-             topRight = at(centre, 1.0, -1.0), left = at(centre, -1.0, 0.0),
-             right = at(centre, 1.0, 0.0), bottomLeft = at(centre, -1.0, 1.0),
-             bottom = at(centre, 0.0, 1.0), bottomRight = at(centre, 1.0, 1.0);
-        vec3 gx = (topRight + 2.0 * right + bottomRight) - (topLeft + 2.0 * left + bottomLeft);
-        vec3 gy = (bottomLeft + 2.0 * bottom + bottomRight) - (topLeft + 2.0 * top + topRight);
-        // A full step between black and white gives a response of 1 (the
-        // operator's 4 scaled away) before "power".
-        vec3 edge = sqrt(gx * gx + gy * gy) * 0.25;
+        // Each linear-filtered read half a texel off on both axes averages a
+        // 2 x 2 block, and the Sobel sums are sums and differences of the
+        // four blocks around the pixel: 4 reads instead of 8, the same
+        // response (exactly so when "offset" is one texel).
+        vec2 reach = 0.5 * offset;
+        vec3 topLeft = texture(image, centre - reach).rgb;
+        vec3 topRight = texture(image, centre + vec2(reach.x, -reach.y)).rgb;
+        vec3 bottomLeft = texture(image, centre + vec2(-reach.x, reach.y)).rgb;
+        vec3 bottomRight = texture(image, centre + reach).rgb;
+        vec3 gx = (topRight + bottomRight) - (topLeft + bottomLeft);
+        vec3 gy = (bottomLeft + bottomRight) - (topLeft + topRight);
+        // A full step between black and white gives a response of 1 before
+        // "power" (the operator's scale of 4 is what the 2 x 2 averages take
+        // away).
+        vec3 edge = sqrt(gx * gx + gy * gy);
         result = vec4(clamp(edge * power, 0.0, 1.0), 1.0);
     }
 }
