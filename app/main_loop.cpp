@@ -11,7 +11,9 @@
 #include "resources/transform.h"
 #include "scenes/scenes.h"
 
+#include <array>
 #include <cstdio>
+#include <set>
 
 const char* const showTrackNames[showTrackCount] = {
     "0_part",     "0_filter", "0_fp",     "0_fp2",   "0_fade",    "0_flash",
@@ -176,21 +178,54 @@ void reportFrameRate(D3D9Display& display) {
     display.frameClock.mark();
 }
 
-bool drawFrame(BassTimer& timer, sync::Device& syncDevice, Track* const tracks[showTrackCount]) {
-    float row = timer.getRow();
-    bool goOn = syncDevice.update(row);
+namespace {
+
+// The camera, part, filter and overlay of the frame at `row`.
+void drawRow(float row, float time, Track* const tracks[showTrackCount]) {
     auto value = [&](int index) { return tracks[index]->getValue(row); };
     camera.setCamera(value(camX), value(camY), value(camZ), value(viewX), value(viewY),
                      value(viewZ), value(camFov));
     // Outside its table (NaN and infinities included) each selection takes
     // the table's fallback: the green clear, the default filter, no overlay.
-    runPart(selectCase(value(part), 1, 5, 0), timer.getPositionSeconds(), row, tracks);
+    runPart(selectCase(value(part), 1, 5, 0), time, row, tracks);
     runFilter(selectCase(value(filter), 0, 6, 0), row, tracks);
     int overlay = selectCase(value(gradient), 1, 3, 0);
     if (overlay != 0) {
         drawGradientOverlay(overlay, row, tracks);
     }
+}
+
+} // namespace
+
+bool drawFrame(BassTimer& timer, sync::Device& syncDevice, Track* const tracks[showTrackCount]) {
+    float row = timer.getRow();
+    bool goOn = syncDevice.update(row);
+    drawRow(row, timer.getPositionSeconds(), tracks);
     return goOn;
+}
+
+std::vector<float> firstRowsOfEachLook(Track* const tracks[showTrackCount], float lastRow) {
+    std::set<std::array<int, 5>> seen;
+    std::vector<float> rows;
+    for (float row = 0; row <= lastRow; row += 1.0f) {
+        auto value = [&](int index) { return tracks[index]->getValue(row); };
+        const int shownPart = selectCase(value(part), 1, 5, 0);
+        // The boxes draw their two pictures only below 100.
+        const bool boxes = shownPart == 1;
+        const std::array<int, 5> look = {
+            shownPart, selectCase(value(filter), 0, 6, 0), selectCase(value(gradient), 1, 3, 0),
+            boxes && value(st5) < 100.0f, boxes && value(st6) < 100.0f};
+        if (seen.insert(look).second) {
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+void primeShow(Track* const tracks[showTrackCount], float rowRate, float lastRow) {
+    for (float row : firstRowsOfEachLook(tracks, lastRow)) {
+        drawRow(row, row / rowRate, tracks);
+    }
 }
 
 bool pumpMessages() {

@@ -7,6 +7,8 @@
 #include "sync/device.h"
 #include "sync/track.h"
 
+#include <vector>
+
 constexpr int showTrackCount = 23;
 // The show's tracks, in the order they are requested from the sync device.
 extern const char* const showTrackNames[showTrackCount];
@@ -20,6 +22,17 @@ void drawGradientOverlay(int overlay, float row, Track* const tracks[]);
 // the camera, the part, the filter and the overlay. False when the sync
 // device asks for the end.
 bool drawFrame(BassTimer& timer, sync::Device& syncDevice, Track* const tracks[showTrackCount]);
+
+// The row at which the tracks first reach each look of the show (each
+// combination of part, filter and overlay, and of the boxes' two optional
+// pictures), from row 0 to `lastRow` in steps of one row, in show order.
+std::vector<float> firstRowsOfEachLook(Track* const tracks[showTrackCount], float lastRow);
+
+// Draws one frame of each look, without presenting, before the music starts.
+// Drivers build their code for each combination of shaders and states when it
+// is first drawn (llvmpipe takes tens of milliseconds for each); done here,
+// that work does not stall the frame that first shows a look.
+void primeShow(Track* const tracks[showTrackCount], float rowRate, float lastRow);
 
 // Dispatches every waiting window message; true when one of them ends the
 // show (the window closed or Escape pressed).

@@ -128,6 +128,7 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         for (int i = 0; i < showTrackCount; ++i) {
             tracks[i] = syncDevice->getTrack(std::string(showTrackNames[i]));
         }
+        primeShow(tracks, timer.getRowRate(), timer.getLengthSeconds() * timer.getRowRate());
         BASS_Start();
         timer.play();
         runShow(timer, *syncDevice, tracks, display);

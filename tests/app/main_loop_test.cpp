@@ -42,6 +42,18 @@ class StubTracks {
         }
         ADD_FAILURE() << "no track " << name;
     }
+    // Step keys: (row, value) pairs.
+    void setKeys(const char* name, std::initializer_list<std::pair<std::uint32_t, float>> keys) {
+        for (int i = 0; i < showTrackCount; ++i) {
+            if (std::string(showTrackNames[i]) == name) {
+                for (const auto& [row, value] : keys) {
+                    tracks[static_cast<std::size_t>(i)].setKey(row, TrackKey{value});
+                }
+                return;
+            }
+        }
+        ADD_FAILURE() << "no track " << name;
+    }
     Track* const* get() const { return pointers.data(); }
 
   private:
@@ -433,6 +445,27 @@ TEST_F(FrameSelectionTest, EveryTrackValueSelectsACaseOrTheFallback) {
         EXPECT_EQ(camera.eye.y, c.camera == 1 ? 0.0f : orbitHeight);
         EXPECT_EQ(orbitHeight, 50.0f);
     }
+}
+
+// The looks are found where the tracks first reach them; a look that comes
+// back later is not drawn again, and the boxes' optional pictures make looks
+// of their own.
+TEST_F(MainLoopTest, PrimingDrawsEachLookOnceWithoutPresenting) {
+    tracks.setKeys("0_part", {{0, 5}, {10, 3}, {20, 5}, {30, 1}, {50, 9}});
+    tracks.setKeys("0_filter", {{0, 1}, {15, 3}, {40, 3}});
+    tracks.setKeys("0_gradient", {{0, 2}, {45, 0}});
+    tracks.setKeys("2_st5", {{0, 110}, {35, 50}});
+    tracks.setKeys("2_st6", {{0, 110}});
+    EXPECT_THAT(firstRowsOfEachLook(tracks.get(), 60),
+                ElementsAre(0.0f, 10.0f, 15.0f, 20.0f, 30.0f, 35.0f, 45.0f, 50.0f));
+    // Nothing past the last row is looked at.
+    EXPECT_THAT(firstRowsOfEachLook(tracks.get(), 12), ElementsAre(0.0f, 10.0f));
+
+    primeShow(tracks.get(), 12.75f, 12);
+    EXPECT_THAT(recorder.only({"Present"}), ::testing::IsEmpty());
+    // Two frames, each ending with its filter's strip and its overlay.
+    const std::vector<std::string> begun = passes();
+    EXPECT_EQ(std::count(begun.begin(), begun.end(), "color.0"), 2);
 }
 
 TEST(FrameRate, ReportedEveryHundredthFrame) {
