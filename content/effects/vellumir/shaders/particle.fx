@@ -82,6 +82,12 @@ vertexshader VS {
         float distance = length(POSITION - CameraPosition);
         float clear = 1.0 - smoothstep(0.25 * fogEnd, fogEnd, distance);
         opacity = clamp(alpha, 0.0, 1.0) * clear;
+        // A particle this faint blends to nothing in an 8-bit target: all
+        // four corners go outside the view, so its square is clipped away
+        // instead of being filled for no change.
+        if (opacity < 0.5 / 255.0) {
+            gl_Position = vec4(2.0, 2.0, 2.0, 1.0);
+        }
     }
 }
 

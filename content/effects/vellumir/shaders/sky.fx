@@ -5,12 +5,14 @@ float4x4 matWorldViewProjection = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 
 float alpha = 1.0;
 texture tex0;
 
-// Mirrored: the sky plane repeats its light map without seams, and the quad's
-// gradient does not bleed its top row into its bottom one.
+// Clamped: the quad's gradient does not bleed its top row into its bottom
+// one. The quad and the sky plane keep their coordinates within 0..1, where
+// mirrored addressing would give the same picture (up to rounding) at a
+// higher cost on a software rasteriser.
 sampler2D sky = sampler_state {
     Texture = <tex0>;
     MinFilter = Linear; MagFilter = Linear; MipFilter = Linear;
-    AddressU = Mirror; AddressV = Mirror;
+    AddressU = Clamp; AddressV = Clamp;
 };
 
 vertexshader VS {
