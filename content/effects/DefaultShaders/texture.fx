@@ -36,6 +36,17 @@ sampler2D image = sampler_state {
     AddressU = Clamp; AddressV = Clamp;
 };
 
+// Passes 0, 5 and 6 carry pictures drawn at about their own size or larger
+// over the whole screen: the gradients, the vignette and render textures.
+// They read the top level alone, which looks the same for such smooth or
+// unscaled pictures and costs a software rasteriser a third less than
+// blending two mipmap levels.
+sampler2D topLevel = sampler_state {
+    Texture = <tex0>;
+    MinFilter = Linear; MagFilter = Linear; MipFilter = None;
+    AddressU = Clamp; AddressV = Clamp;
+};
+
 code {
     // 0 keeps the picture, 1 inverts it; below 0, more contrast.
     vec3 turn(vec3 c, float amount) {
@@ -58,7 +69,7 @@ pixelshader Plain {
     in vec2 uv;
     out vec4 result;
     void main() {
-        vec4 c = texture(image, uv);
+        vec4 c = texture(topLevel, uv);
         result = vec4(c.rgb, c.a * alpha);
     }
 }
@@ -105,7 +116,7 @@ pixelshader Flash {
     in vec2 uv;
     out vec4 result;
     void main() {
-        result = vec4(turn(texture(image, uv).rgb, inv), 1.0);
+        result = vec4(turn(texture(topLevel, uv).rgb, inv), 1.0);
     }
 }
 
@@ -113,7 +124,7 @@ pixelshader Gradient {
     in vec2 uv;
     out vec4 result;
     void main() {
-        vec4 c = texture(image, uv);
+        vec4 c = texture(topLevel, uv);
         float strength = abs(fade);
         result = vec4(turn(c.rgb, inv) * strength, clamp(strength, 0.0, 1.0) * c.a);
     }
