@@ -64,6 +64,39 @@ std::vector<std::uint16_t> gridIndices(std::uint32_t columns, std::uint32_t rows
     return indices;
 }
 
+std::vector<std::uint16_t> gridRowIndices(std::uint32_t columns, std::uint32_t rows) {
+    std::vector<std::uint16_t> indices;
+    indices.reserve(std::size_t{rows - 1} * 6);
+    for (std::uint32_t r = 0; r + 1 < rows; ++r) {
+        const auto b = static_cast<std::uint16_t>(r * columns);
+        const auto last = static_cast<std::uint16_t>(b + columns - 1);
+        const auto down = static_cast<std::uint16_t>(b + columns);
+        const auto downLast = static_cast<std::uint16_t>(last + columns);
+        for (std::uint16_t index : {b, last, down, downLast, down, last}) {
+            indices.push_back(index);
+        }
+    }
+    return indices;
+}
+
+void joinGridRows(Mesh& grid, std::uint32_t columns, std::uint32_t rows) {
+    // A grid that was not built (its failure was reported) stays as it is.
+    if (!grid.indexBuffer || !grid.indices || grid.vertexCount != columns * rows) {
+        return;
+    }
+    const std::vector<std::uint16_t> indices = gridRowIndices(columns, rows);
+    const UINT indexBytes = static_cast<UINT>(indices.size() * sizeof(std::uint16_t));
+    void* data = nullptr;
+    // The new list is a prefix of the old buffer's room.
+    if (FAILED(grid.indexBuffer->Lock(0, indexBytes, &data, 0))) {
+        return;
+    }
+    std::memcpy(data, indices.data(), indexBytes);
+    grid.indexBuffer->Unlock();
+    std::memcpy(grid.indices, indices.data(), indexBytes);
+    grid.faceCount = static_cast<std::uint32_t>(indices.size() / 3);
+}
+
 void GenerateGrid(Mesh& mesh, std::uint32_t columns, std::uint32_t rows, float width, float height,
                   float x0, float y0) {
     if (columns < 2 || rows < 2 || std::uint64_t{columns} * rows > maxGridVertices) {
@@ -166,6 +199,7 @@ std::vector<GridArguments> filterGridArguments() {
 
 void generateSceneGrids() {
     generateAll(sceneGridArguments());
+    joinGridRows(waveGrid, 80, 60);
 }
 
 void generateFilterGrids() {

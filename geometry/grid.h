@@ -24,6 +24,18 @@ std::vector<MeshVertex> gridVertices(std::uint32_t columns, std::uint32_t rows, 
                                      float height, float x0, float y0);
 std::vector<std::uint16_t> gridIndices(std::uint32_t columns, std::uint32_t rows);
 
+// The indices of one quad per row strip, from the first column to the last,
+// in the winding of gridIndices.
+std::vector<std::uint16_t> gridRowIndices(std::uint32_t columns, std::uint32_t rows);
+
+// Gives a built grid one quad per row strip in place of its columns x rows
+// cells. Only for a grid whose vertices keep their places and whose u stays
+// even along each row (the ripple grid moves v alone, row by row): across a
+// strip both then stay linear, so the long quads interpolate exactly what the
+// cells did, with 2 triangles per row instead of 2 per cell (a software
+// rasteriser pays for every triangle). The vertex side is unchanged.
+void joinGridRows(Mesh& grid, std::uint32_t columns, std::uint32_t rows);
+
 struct GridArguments {
     Mesh* mesh;
     const char* name;

@@ -315,9 +315,10 @@ TEST_F(GenerateGridTest, TheShowsGridsAreBuilt) {
         D3DXVECTOR3 first;
     };
     const Expected expected[] = {
-        {&waveGrid, 4800, 9322, {-400, -225, 1}}, {&tileGrid, 2500, 4802, {-25, -25, 1}},
-        {&sceneQuad, 4, 2, {-400, -225, 1}},      {&renderQuad, 4, 2, {-513, -216, 1}},
-        {&screenQuad, 4, 2, {-512, -288, 1}},     {&barStrip, 4, 2, {-512, -216, 1}},
+        // The ripple grid draws one quad per row strip.
+        {&waveGrid, 4800, 118, {-400, -225, 1}}, {&tileGrid, 2500, 4802, {-25, -25, 1}},
+        {&sceneQuad, 4, 2, {-400, -225, 1}},     {&renderQuad, 4, 2, {-513, -216, 1}},
+        {&screenQuad, 4, 2, {-512, -288, 1}},    {&barStrip, 4, 2, {-512, -216, 1}},
         {&fixedQuad, 4, 2, {-400, -225, 1}},
     };
     for (const Expected& e : expected) {
