@@ -30,17 +30,20 @@ float inv = 0.0;
 float fade = 1.0;
 texture tex0;
 
+// The detailed pictures (the logo, the credits) cover the whole screen, so
+// one mipmap level serves the whole quad: the nearest level, filtered
+// linearly, keeps them sharp at every screen size for half the reads of
+// blending two levels.
 sampler2D image = sampler_state {
     Texture = <tex0>;
-    MinFilter = Linear; MagFilter = Linear; MipFilter = Linear;
+    MinFilter = Linear; MagFilter = Linear; MipFilter = Point;
     AddressU = Clamp; AddressV = Clamp;
 };
 
 // Passes 0, 5 and 6 carry pictures drawn at about their own size or larger
 // over the whole screen: the gradients, the vignette and render textures.
 // They read the top level alone, which looks the same for such smooth or
-// unscaled pictures and costs a software rasteriser a third less than
-// blending two mipmap levels.
+// unscaled pictures and costs less still.
 sampler2D topLevel = sampler_state {
     Texture = <tex0>;
     MinFilter = Linear; MagFilter = Linear; MipFilter = None;
