@@ -176,19 +176,25 @@ void reportFrameRate(D3D9Display& display) {
     display.frameClock.mark();
 }
 
+FrameChoice frameChoice(float row, Track* const tracks[showTrackCount]) {
+    auto value = [&](int index) { return tracks[index]->getValue(row); };
+    // Outside its table (NaN and infinities included) each selection takes
+    // the table's fallback: the green clear, the default filter, no overlay.
+    return {selectCase(value(part), 1, 5, 0), selectCase(value(filter), 0, 6, 0),
+            selectCase(value(gradient), 1, 3, 0)};
+}
+
 bool drawFrame(BassTimer& timer, sync::Device& syncDevice, Track* const tracks[showTrackCount]) {
     float row = timer.getRow();
     bool goOn = syncDevice.update(row);
     auto value = [&](int index) { return tracks[index]->getValue(row); };
     camera.setCamera(value(camX), value(camY), value(camZ), value(viewX), value(viewY),
                      value(viewZ), value(camFov));
-    // Outside its table (NaN and infinities included) each selection takes
-    // the table's fallback: the green clear, the default filter, no overlay.
-    runPart(selectCase(value(part), 1, 5, 0), timer.getPositionSeconds(), row, tracks);
-    runFilter(selectCase(value(filter), 0, 6, 0), row, tracks);
-    int overlay = selectCase(value(gradient), 1, 3, 0);
-    if (overlay != 0) {
-        drawGradientOverlay(overlay, row, tracks);
+    const FrameChoice choice = frameChoice(row, tracks);
+    runPart(choice.part, timer.getPositionSeconds(), row, tracks);
+    runFilter(choice.filter, row, tracks);
+    if (choice.overlay != 0) {
+        drawGradientOverlay(choice.overlay, row, tracks);
     }
     return goOn;
 }
