@@ -230,6 +230,7 @@ int runTable(ShowSession& show, const Options& options) {
     struct Group {
         std::vector<double> times;
         std::map<int, int> filters, overlays;
+        std::map<int, std::vector<double>> byFilter;
     };
     std::map<int, Group> groups;
     std::vector<double> all;
@@ -238,6 +239,7 @@ int runTable(ShowSession& show, const Options& options) {
         group.times.push_back(sample.warm);
         ++group.filters[sample.choice.filter];
         ++group.overlays[sample.choice.overlay];
+        group.byFilter[sample.choice.filter].push_back(sample.warm);
         all.push_back(sample.warm);
     }
     struct Row {
@@ -253,6 +255,17 @@ int runTable(ShowSession& show, const Options& options) {
         }
     }
     rows.push_back({"all", stats(all)});
+    // The same frames split by filter ("3/2": part 3 through filter 2), the
+    // filter chains differing most in cost.
+    std::vector<Row> filterRows;
+    for (int part : {1, 2, 3, 4, 5, 0}) {
+        auto found = groups.find(part);
+        if (found != groups.end()) {
+            for (const auto& [filter, times] : found->second.byFilter) {
+                filterRows.push_back({partName(part) + "/" + std::to_string(filter), stats(times)});
+            }
+        }
+    }
 
     std::FILE* out = options.json ? stderr : stdout;
     std::fprintf(out, "\nwarm frames, ms (%ux%u, multisampling %d%s)\n", options.width,
@@ -271,6 +284,13 @@ int runTable(ShowSession& show, const Options& options) {
         std::fprintf(out, "%-6s %6zu %8.2f %8.2f %8.2f  %-24s %s\n", row.part.c_str(), row.s.n,
                      row.s.median, row.s.p95, row.s.worst, filters.c_str(), overlays.c_str());
     }
+
+    std::fprintf(out, "\nby part/filter\n");
+    for (const auto& row : filterRows) {
+        std::fprintf(out, "%-8s %4zu %8.2f %8.2f %8.2f\n", row.part.c_str(), row.s.n, row.s.median,
+                     row.s.p95, row.s.worst);
+    }
+    rows.insert(rows.end(), filterRows.begin(), filterRows.end());
 
     // Cold frames: the worst, and the largest excess over the same frame warm
     // (a first-use spike rather than a heavy frame).
