@@ -69,11 +69,6 @@ const char* const usage =
     "--csv FILE writes them as CSV. The cpu column is the process's CPU time per\n"
     "frame (all threads), which other programs on the machine hardly change.\n"
     "--repeat K keeps each frame's fastest of K warm renders.\n";
-\n "
-   "The cpu column is the process's CPU time per frame (all threads), which\n"
-   "other programs on the machine hardly change. --csv FILE writes them as CSV. --repeat K keeps "
-   "each frame's fastest of K\n"
-   "warm renders (for a machine busy with other work).\n";
 
 double number(const char* text, const char* option) {
     char* end = nullptr;
