@@ -178,6 +178,14 @@ void reportFrameRate(D3D9Display& display) {
     display.frameClock.mark();
 }
 
+FrameChoice frameChoice(float row, Track* const tracks[showTrackCount]) {
+    auto value = [&](int index) { return tracks[index]->getValue(row); };
+    // Outside its table (NaN and infinities included) each selection takes
+    // the table's fallback: the green clear, the default filter, no overlay.
+    return {selectCase(value(part), 1, 5, 0), selectCase(value(filter), 0, 6, 0),
+            selectCase(value(gradient), 1, 3, 0)};
+}
+
 namespace {
 
 // The camera, part, filter and overlay of the frame at `row`.
@@ -185,13 +193,11 @@ void drawRow(float row, float time, Track* const tracks[showTrackCount]) {
     auto value = [&](int index) { return tracks[index]->getValue(row); };
     camera.setCamera(value(camX), value(camY), value(camZ), value(viewX), value(viewY),
                      value(viewZ), value(camFov));
-    // Outside its table (NaN and infinities included) each selection takes
-    // the table's fallback: the green clear, the default filter, no overlay.
-    runPart(selectCase(value(part), 1, 5, 0), time, row, tracks);
-    runFilter(selectCase(value(filter), 0, 6, 0), row, tracks);
-    int overlay = selectCase(value(gradient), 1, 3, 0);
-    if (overlay != 0) {
-        drawGradientOverlay(overlay, row, tracks);
+    const FrameChoice choice = frameChoice(row, tracks);
+    runPart(choice.part, time, row, tracks);
+    runFilter(choice.filter, row, tracks);
+    if (choice.overlay != 0) {
+        drawGradientOverlay(choice.overlay, row, tracks);
     }
 }
 
@@ -209,12 +215,12 @@ std::vector<float> firstRowsOfEachLook(Track* const tracks[showTrackCount], floa
     std::vector<float> rows;
     for (float row = 0; row <= lastRow; row += 1.0f) {
         auto value = [&](int index) { return tracks[index]->getValue(row); };
-        const int shownPart = selectCase(value(part), 1, 5, 0);
+        const FrameChoice choice = frameChoice(row, tracks);
         // The boxes draw their two pictures only below 100.
-        const bool boxes = shownPart == 1;
-        const std::array<int, 5> look = {
-            shownPart, selectCase(value(filter), 0, 6, 0), selectCase(value(gradient), 1, 3, 0),
-            boxes && value(st5) < 100.0f, boxes && value(st6) < 100.0f};
+        const bool boxes = choice.part == 1;
+        const std::array<int, 5> look = {choice.part, choice.filter, choice.overlay,
+                                         boxes && value(st5) < 100.0f,
+                                         boxes && value(st6) < 100.0f};
         if (seen.insert(look).second) {
             rows.push_back(row);
         }

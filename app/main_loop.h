@@ -18,6 +18,13 @@ void runPart(int value, float time, float row, Track* const tracks[]);
 void runFilter(int value, float row, Track* const tracks[]);
 void drawGradientOverlay(int overlay, float row, Track* const tracks[]);
 
+// What the tracks choose at `row`: the part (0 is the green clear), the
+// filter and the overlay (0 is none), each with its table's fallback.
+struct FrameChoice {
+    int part, filter, overlay;
+};
+FrameChoice frameChoice(float row, Track* const tracks[showTrackCount]);
+
 // Everything of a frame before it is presented: the row, the sync update,
 // the camera, the part, the filter and the overlay. False when the sync
 // device asks for the end.

@@ -4,6 +4,7 @@
 // copies the back buffer to the window, so all targets behave alike.
 #include "gl_device.h"
 
+#include "operation_observer.h"
 #include "present_hook.h"
 
 #include <algorithm>
@@ -13,10 +14,15 @@ namespace d3d9 {
 
 namespace {
 PresentHook presentHook;
+OperationObserver* operationObserver = nullptr;
 } // namespace
 
 void setPresentHook(PresentHook hook) {
     presentHook = std::move(hook);
+}
+
+void setOperationObserver(OperationObserver* observer) {
+    operationObserver = observer;
 }
 
 } // namespace d3d9
@@ -24,6 +30,25 @@ void setPresentHook(PresentHook hook) {
 namespace d3d9::gl {
 
 namespace {
+
+// The pixels a Clear writes: its rectangles cut to the target (they may
+// overlap; the sum is what the driver fills).
+std::uint64_t clearedPixels(DWORD count, const D3DRECT* rects, const Surface* target) {
+    const auto width = static_cast<LONG>(target->width());
+    const auto height = static_cast<LONG>(target->height());
+    if (!rects) {
+        return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    }
+    std::uint64_t pixels = 0;
+    for (DWORD i = 0; i < count; ++i) {
+        const LONG w = std::min<LONG>(rects[i].x2, width) - std::max<LONG>(rects[i].x1, 0);
+        const LONG h = std::min<LONG>(rects[i].y2, height) - std::max<LONG>(rects[i].y1, 0);
+        if (w > 0 && h > 0) {
+            pixels += static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);
+        }
+    }
+    return pixels;
+}
 
 GLenum blendFactor(DWORD blend) {
     switch (blend) {
@@ -445,6 +470,14 @@ HRESULT Device::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
         return D3DERR_INVALIDCALL;
     }
     context_->makeCurrent();
+    OperationInfo watched{};
+    if (operationObserver) {
+        watched = operationInfo(Operation::StretchRect, to,
+                                static_cast<std::uint64_t>(d.right - d.left) *
+                                    static_cast<std::uint64_t>(d.bottom - d.top),
+                                0);
+        operationObserver->before(watched);
+    }
     bool sameSize = s.right - s.left == d.right - d.left && s.bottom - s.top == d.bottom - d.top;
     GLenum glFilter = (filter == D3DTEXF_LINEAR && !sameSize) ? GL_LINEAR : GL_NEAREST;
     Surface* resolved = nullptr;
@@ -468,6 +501,9 @@ HRESULT Device::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
         resolved->Release();
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (operationObserver) {
+        operationObserver->after(watched);
+    }
     return D3D_OK;
 }
 
@@ -714,12 +750,22 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int baseVertexIndex,
         }
         return D3D_OK;
     }
+    OperationInfo watched{};
+    if (operationObserver) {
+        watched = operationInfo(Operation::Draw, renderTarget_,
+                                std::uint64_t{renderTarget_->width()} * renderTarget_->height(),
+                                primitiveCount);
+        operationObserver->before(watched);
+    }
     bindTarget();
     bindVertexLayout();
     glDrawElementsBaseVertex(mode, count, GL_UNSIGNED_SHORT,
                              reinterpret_cast<const void*>(static_cast<std::uintptr_t>(startIndex) *
                                                            sizeof(std::uint16_t)),
                              baseVertexIndex);
+    if (operationObserver) {
+        operationObserver->after(watched);
+    }
     return D3D_OK;
 }
 
@@ -739,6 +785,12 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     }
     if ((flags & D3DCLEAR_STENCIL) && !depthStencil_->hasStencil()) {
         return D3DERR_INVALIDCALL;
+    }
+    OperationInfo watched{};
+    if (operationObserver) {
+        watched = operationInfo(Operation::Clear, renderTarget_,
+                                clearedPixels(count, rects, renderTarget_), 0);
+        operationObserver->before(watched);
     }
     bindTarget();
     GLbitfield mask = 0;
@@ -780,7 +832,21 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     applyColorMask();
     applyDepth();
     applyStencil();
+    if (operationObserver) {
+        operationObserver->after(watched);
+    }
     return D3D_OK;
+}
+
+void Device::usePass(const char* effect, int pass) {
+    passEffect_ = effect;
+    passIndex_ = pass;
+}
+
+OperationInfo Device::operationInfo(Operation operation, const Surface* target,
+                                    std::uint64_t pixels, unsigned primitives) const {
+    return {operation,        passEffect_,       passIndex_, target->width(),
+            target->height(), target->samples(), pixels,     primitives};
 }
 
 HRESULT Device::BeginScene() {

@@ -5,6 +5,7 @@
 
 #include "d3dx_effect.h"
 #include "gl_context.h"
+#include "operation_observer.h"
 
 #include <array>
 #include <cstdint>
@@ -231,6 +232,9 @@ class Device final : public RefCounted<IDirect3DDevice9>, public d3dx::DeviceBac
     const ContextPtr& context() const { return context_; }
     // The program the effect runtime has made current; 0 outside a pass.
     void useProgram(GLuint program);
+    // The effect pass in use, for an operation observer; null and -1 when
+    // none. `effect` must live until the next call.
+    void usePass(const char* effect, int pass);
     Surface* backBuffer() const { return backBuffer_; }
 
   private:
@@ -243,6 +247,8 @@ class Device final : public RefCounted<IDirect3DDevice9>, public d3dx::DeviceBac
     void applyDepth();
     void bindTarget();
     void bindVertexLayout();
+    OperationInfo operationInfo(Operation operation, const Surface* target, std::uint64_t pixels,
+                                unsigned primitives) const;
 
     ContextPtr context_;
     Surface* backBuffer_ = nullptr;
@@ -262,6 +268,8 @@ class Device final : public RefCounted<IDirect3DDevice9>, public d3dx::DeviceBac
     GLuint vertexArray_ = 0;
     GLuint targetBlock_ = 0;
     GLuint program_ = 0;
+    const char* passEffect_ = nullptr;
+    int passIndex_ = -1;
     float pixelShift_ = 0.5f;
     Surface* presentResolve_ = nullptr;
     // The largest texture or surface side: what the adapter reports, or

@@ -7,6 +7,7 @@
 #include "gl_device.h"
 
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <set>
@@ -160,12 +161,16 @@ class Effect final : public RefCounted<ID3DXEffect> {
                 texture->Release();
             }
         }
+        if (begun_) {
+            device_->usePass(nullptr, -1); // the label is this effect's name
+        }
         device_->Release();
     }
 
     // Compiles and links every pass; on failure `errors` holds the
     // driver's messages.
     bool build(const std::string& file, std::string* errors) {
+        name_ = std::filesystem::path(file).stem().string();
         context_->makeCurrent();
         for (const auto& sampler : fx_.samplers) {
             GLuint name = 0;
@@ -281,6 +286,7 @@ class Effect final : public RefCounted<ID3DXEffect> {
         }
         current_ = &linked_.at({description.vertexProgram, description.pixelProgram});
         device_->useProgram(current_->program);
+        device_->usePass(name_.c_str(), static_cast<int>(pass));
         upload();
         inPass_ = true;
         return D3D_OK;
@@ -310,6 +316,7 @@ class Effect final : public RefCounted<ID3DXEffect> {
         begun_ = false;
         current_ = nullptr;
         device_->useProgram(0);
+        device_->usePass(nullptr, -1);
         for (const auto& [state, value] : saved_) {
             device_->SetRenderState(state, value);
         }
@@ -500,6 +507,7 @@ class Effect final : public RefCounted<ID3DXEffect> {
     std::vector<GLuint> samplers_;
     std::map<std::string, GLuint> shaders_;
     std::map<std::pair<std::string, std::string>, Linked> linked_;
+    std::string name_; // the file's, for profiling labels
     std::size_t technique_ = 0;
     bool begun_ = false;
     bool inPass_ = false;

@@ -424,16 +424,21 @@ TEST_F(FrameSelectionTest, EveryTrackValueSelectsACaseOrTheFallback) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "track value " << c.value);
 
+        // frameChoice, which the frame cost bench groups frames by, names
+        // what the frame drew.
         frameWith("0_part", c.value);
         EXPECT_EQ(clearedGreen(), c.part == 0);
         EXPECT_EQ(boxes, partBoxes.at(c.part));
+        EXPECT_EQ(frameChoice(timer->getRow(), tracks.get()).part, c.part);
 
         frameWith("0_filter", c.value);
         std::vector<std::string> filtered = passes();
         EXPECT_EQ(filtered, filterPasses.at(c.filter));
+        EXPECT_EQ(frameChoice(timer->getRow(), tracks.get()).filter, c.filter);
 
         frameWith("0_gradient", c.value);
         EXPECT_EQ(passesOf("texture"), overlayPasses.at(c.overlay));
+        EXPECT_EQ(frameChoice(timer->getRow(), tracks.get()).overlay, c.overlay);
 
         // The boxes' camera: the track camera (all at 0 here) or the orbit
         // at 50 units of height.

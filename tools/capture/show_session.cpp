@@ -72,10 +72,18 @@ double ShowSession::lengthSeconds() const {
 }
 
 void ShowSession::render(double seconds) {
+    draw(seconds);
+    device->Present(NULL, NULL, NULL, NULL);
+}
+
+void ShowSession::draw(double seconds) {
     BASS_ChannelSetPosition(stream_,
                             BASS_ChannelSeconds2Bytes(stream_, static_cast<float>(seconds)));
     drawFrame(*timer_, *syncDevice_, tracks_);
-    device->Present(NULL, NULL, NULL, NULL);
+}
+
+FrameChoice ShowSession::choice() const {
+    return frameChoice(timer_->getRow(), tracks_);
 }
 
 long renderStretch(ShowSession& show, double from, int fps, long total, video::File* file,

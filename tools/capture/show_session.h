@@ -27,6 +27,10 @@ class ShowSession {
     double lengthSeconds() const;
     // Renders and presents the frame of `seconds`.
     void render(double seconds);
+    // Renders the frame of `seconds` without presenting it.
+    void draw(double seconds);
+    // What the tracks choose for the frame last drawn.
+    FrameChoice choice() const;
 
   private:
     D3D9Display display_;
