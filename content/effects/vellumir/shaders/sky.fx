@@ -8,10 +8,12 @@ texture tex0;
 // Clamped: the quad's gradient does not bleed its top row into its bottom
 // one. The quad and the sky plane keep their coordinates within 0..1, where
 // mirrored addressing would give the same picture (up to rounding) at a
-// higher cost on a software rasteriser.
+// higher cost on a software rasteriser. Both show their picture at about its
+// own size or larger, so the nearest mipmap level (the top one, nearly
+// always) looks as blending two would, for half the reads.
 sampler2D sky = sampler_state {
     Texture = <tex0>;
-    MinFilter = Linear; MagFilter = Linear; MipFilter = Linear;
+    MinFilter = Linear; MagFilter = Linear; MipFilter = Point;
     AddressU = Clamp; AddressV = Clamp;
 };
 
