@@ -232,6 +232,12 @@ void primeShow(Track* const tracks[showTrackCount], float rowRate, float lastRow
     for (float row : firstRowsOfEachLook(tracks, lastRow)) {
         drawRow(row, row / rowRate, tracks);
     }
+    // Presenting has first-use work of its own; a black frame, as the
+    // window shows before the show, takes it.
+    device->BeginScene();
+    device->Clear(0, NULL, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
+    device->EndScene();
+    device->Present(NULL, NULL, NULL, NULL);
 }
 
 bool pumpMessages() {

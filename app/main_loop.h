@@ -35,7 +35,8 @@ bool drawFrame(BassTimer& timer, sync::Device& syncDevice, Track* const tracks[s
 // pictures), from row 0 to `lastRow` in steps of one row, in show order.
 std::vector<float> firstRowsOfEachLook(Track* const tracks[showTrackCount], float lastRow);
 
-// Draws one frame of each look, without presenting, before the music starts.
+// Draws one frame of each look, without presenting it, before the music
+// starts, then presents a black frame.
 // Drivers build their code for each combination of shaders and states when it
 // is first drawn (llvmpipe takes tens of milliseconds for each); done here,
 // that work does not stall the frame that first shows a look.

@@ -12,7 +12,7 @@
 //
 // Usage: bench_frame_cost [--data DIR] [--mode WxH] [--multisample N]
 //                         [--step S] [--from T] [--to T] [--repeat K]
-//                         [--csv FILE] [--json]
+//                         [--no-prime] [--csv FILE] [--json]
 //        bench_frame_cost --at T [--data DIR] [--mode WxH] [--multisample N]
 #include "app/main_loop.h"
 #include "app/startup.h"
@@ -53,6 +53,7 @@ struct Options {
     double to = -1; // the show's end
     std::string csv;
     int repeat = 1;
+    bool prime = true;
     bool json = false;
     bool at = false;
     double atTime = 0;
@@ -61,14 +62,15 @@ struct Options {
 const char* const usage =
     "Usage: bench_frame_cost [--data DIR] [--mode WxH] [--multisample N]\n"
     "                        [--step S] [--from T] [--to T] [--repeat K]\n"
-    "                        [--csv FILE] [--json]\n"
+    "                        [--no-prime] [--csv FILE] [--json]\n"
     "       bench_frame_cost --at T [--data DIR] [--mode WxH] [--multisample N]\n"
     "Times the show's frames off-screen: per part (median, 95th percentile, worst,\n"
     "cold first-use spikes), or with --at every GPU operation of the frame at T.\n"
     "--json prints the rows as JSON on stdout (the table then goes to stderr),\n"
     "--csv FILE writes them as CSV. The cpu column is the process's CPU time per\n"
     "frame, all threads together. --repeat K keeps each frame's fastest of K warm\n"
-    "renders, for a machine shared with other work.\n";
+    "renders, for a machine shared with other work. --no-prime leaves out the\n"
+    "frame of each look the player draws before the music starts.\n";
 
 double number(const char* text, const char* option) {
     char* end = nullptr;
@@ -122,6 +124,8 @@ Options parse(int argc, char** argv) {
                 throw std::runtime_error("--repeat takes 1 to 100");
             }
             options.repeat = static_cast<int>(n);
+        } else if (arg == "--no-prime") {
+            options.prime = false;
         } else if (arg == "--csv") {
             options.csv = next();
         } else if (arg == "--json") {
@@ -226,8 +230,20 @@ int runTable(ShowSession& show, const Options& options) {
     std::fprintf(stderr, "%zu frames at %ux%u, multisampling %d, every %.3g s from %.2f to %.2f\n",
                  samples.size(), options.width, options.height, options.multisample, options.step,
                  samples.front().time, samples.back().time);
-    // The cold pass meets every pass and texture for the first time, as a
-    // viewer's first run does.
+    // The player draws one frame of each look before the music starts, so
+    // that drivers build their code for it then; the cold pass then shows
+    // what first use still costs (or, with --no-prime, all of it).
+    if (options.prime) {
+        const auto start = std::chrono::steady_clock::now();
+        show.prime();
+        glFinish();
+        std::fprintf(
+            stderr, "priming: %.0f ms\n",
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+    }
+    // The cold pass meets every pass and texture for the first time (after
+    // the priming), as a viewer's first run does.
     for (auto& sample : samples) {
         sample.cold = timedFrame(show, sample.time);
         sample.choice = show.choice();

@@ -455,7 +455,7 @@ TEST_F(FrameSelectionTest, EveryTrackValueSelectsACaseOrTheFallback) {
 // The looks are found where the tracks first reach them; a look that comes
 // back later is not drawn again, and the boxes' optional pictures make looks
 // of their own.
-TEST_F(MainLoopTest, PrimingDrawsEachLookOnceWithoutPresenting) {
+TEST_F(MainLoopTest, PrimingDrawsEachLookOnceAndPresentsBlack) {
     tracks.setKeys("0_part", {{0, 5}, {10, 3}, {20, 5}, {30, 1}, {50, 9}});
     tracks.setKeys("0_filter", {{0, 1}, {15, 3}, {40, 3}});
     tracks.setKeys("0_gradient", {{0, 2}, {45, 0}});
@@ -467,7 +467,13 @@ TEST_F(MainLoopTest, PrimingDrawsEachLookOnceWithoutPresenting) {
     EXPECT_THAT(firstRowsOfEachLook(tracks.get(), 12), ElementsAre(0.0f, 10.0f));
 
     primeShow(tracks.get(), 12.75f, 12);
-    EXPECT_THAT(recorder.only({"Present"}), ::testing::IsEmpty());
+    // What is presented is the black of a cleared back buffer, after every
+    // look was drawn.
+    const auto calls = recorder.only({"Present", "Clear", "BeginPass"});
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_THAT(calls.back(), HasSubstr("Present"));
+    EXPECT_EQ(calls[calls.size() - 2], "Clear(0, null, D3DCLEAR_TARGET, 0x00000000, 1, 0)");
+    EXPECT_EQ(recorder.only({"Present"}).size(), 1u);
     // Two frames, each ending with its filter's strip and its overlay.
     const std::vector<std::string> begun = passes();
     EXPECT_EQ(std::count(begun.begin(), begun.end(), "color.0"), 2);

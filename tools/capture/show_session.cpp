@@ -82,6 +82,10 @@ void ShowSession::draw(double seconds) {
     drawFrame(*timer_, *syncDevice_, tracks_);
 }
 
+void ShowSession::prime() {
+    primeShow(tracks_, timer_->getRowRate(), timer_->getLengthSeconds() * timer_->getRowRate());
+}
+
 FrameChoice ShowSession::choice() const {
     return frameChoice(timer_->getRow(), tracks_);
 }

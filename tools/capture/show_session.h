@@ -29,6 +29,9 @@ class ShowSession {
     void render(double seconds);
     // Renders the frame of `seconds` without presenting it.
     void draw(double seconds);
+    // Draws one unpresented frame of each look of the show, as the player
+    // does before the music starts.
+    void prime();
     // What the tracks choose for the frame last drawn.
     FrameChoice choice() const;
 
