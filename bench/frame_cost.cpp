@@ -65,9 +65,10 @@ const char* const usage =
     "       bench_frame_cost --at T [--data DIR] [--mode WxH] [--multisample N]\n"
     "Times the show's frames off-screen: per part (median, 95th percentile, worst,\n"
     "cold first-use spikes), or with --at every GPU operation of the frame at T.\n"
-    "--json prints the rows as JSON on stdout (the table then goes to stderr);\n"
-    "--csv FILE writes them as CSV. --repeat K keeps each frame's fastest of K\n"
-    "warm renders (for a machine busy with other work).\n";
+    "--json prints the rows as JSON on stdout (the table then goes to stderr),\n"
+    "--csv FILE writes them as CSV. The cpu column is the process's CPU time per\n"
+    "frame (all threads), which other programs on the machine hardly change.\n"
+    "--repeat K keeps each frame's fastest of K warm renders.\n";
 
 double number(const char* text, const char* option) {
     char* end = nullptr;
@@ -181,18 +182,31 @@ std::string counts(const std::map<int, int>& values, const char* none) {
     return text;
 }
 
-double timedFrame(ShowSession& show, double seconds) {
+// CPU time of every thread of the process (ours and the rasteriser's):
+// unlike the wall clock, hardly changed by other programs on the machine.
+double cpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+}
+
+double timedFrame(ShowSession& show, double seconds, double* cpu = nullptr) {
     glFinish();
+    const double cpuStart = cpuMs();
     const auto start = Clock::now();
     show.render(seconds);
     glFinish();
-    return msSince(start);
+    const double wall = msSince(start);
+    if (cpu) {
+        *cpu = cpuMs() - cpuStart;
+    }
+    return wall;
 }
 
 struct Sample {
     double time;
     FrameChoice choice;
-    double cold, warm;
+    double cold, warm, cpu;
 };
 
 int runTable(ShowSession& show, const Options& options) {
@@ -204,7 +218,7 @@ int runTable(ShowSession& show, const Options& options) {
         if (t > end) {
             break;
         }
-        samples.push_back({t, {}, 0, 0});
+        samples.push_back({t, {}, 0, 0, 0});
     }
     if (samples.empty()) {
         throw std::runtime_error("no show time in the range");
@@ -222,39 +236,46 @@ int runTable(ShowSession& show, const Options& options) {
     // a frame is its own cost with the least of the others' in it.
     for (int round = 0; round < options.repeat; ++round) {
         for (auto& sample : samples) {
-            const double ms = timedFrame(show, sample.time);
+            double cpu = 0;
+            const double ms = timedFrame(show, sample.time, &cpu);
             sample.warm = round == 0 ? ms : std::min(sample.warm, ms);
+            sample.cpu = round == 0 ? cpu : std::min(sample.cpu, cpu);
         }
     }
 
     struct Group {
-        std::vector<double> times;
+        std::vector<double> times, cpu;
         std::map<int, int> filters, overlays;
-        std::map<int, std::vector<double>> byFilter;
+        std::map<int, std::vector<double>> byFilter, cpuByFilter;
     };
     std::map<int, Group> groups;
-    std::vector<double> all;
+    std::vector<double> all, allCpu;
     for (const auto& sample : samples) {
         Group& group = groups[sample.choice.part];
         group.times.push_back(sample.warm);
         ++group.filters[sample.choice.filter];
         ++group.overlays[sample.choice.overlay];
         group.byFilter[sample.choice.filter].push_back(sample.warm);
+        group.cpu.push_back(sample.cpu);
+        group.cpuByFilter[sample.choice.filter].push_back(sample.cpu);
         all.push_back(sample.warm);
+        allCpu.push_back(sample.cpu);
     }
     struct Row {
         std::string part;
         Stats s;
+        double cpu; // median CPU ms of the process per frame
     };
     std::vector<Row> rows;
     // Parts 1..5 first, the green clear last.
     for (int part : {1, 2, 3, 4, 5, 0}) {
         auto found = groups.find(part);
         if (found != groups.end()) {
-            rows.push_back({partName(part), stats(found->second.times)});
+            rows.push_back(
+                {partName(part), stats(found->second.times), stats(found->second.cpu).median});
         }
     }
-    rows.push_back({"all", stats(all)});
+    rows.push_back({"all", stats(all), stats(allCpu).median});
     // The same frames split by filter ("3/2": part 3 through filter 2), the
     // filter chains differing most in cost.
     std::vector<Row> filterRows;
@@ -262,7 +283,8 @@ int runTable(ShowSession& show, const Options& options) {
         auto found = groups.find(part);
         if (found != groups.end()) {
             for (const auto& [filter, times] : found->second.byFilter) {
-                filterRows.push_back({partName(part) + "/" + std::to_string(filter), stats(times)});
+                filterRows.push_back({partName(part) + "/" + std::to_string(filter), stats(times),
+                                      stats(found->second.cpuByFilter[filter]).median});
             }
         }
     }
@@ -272,8 +294,8 @@ int runTable(ShowSession& show, const Options& options) {
                  options.height, options.multisample,
                  options.repeat > 1 ? (", fastest of " + std::to_string(options.repeat)).c_str()
                                     : "");
-    std::fprintf(out, "%-6s %6s %8s %8s %8s  %-24s %s\n", "part", "frames", "median", "p95",
-                 "worst", "filters", "overlays");
+    std::fprintf(out, "%-6s %6s %8s %8s %8s %8s  %-24s %s\n", "part", "frames", "median", "p95",
+                 "worst", "cpu", "filters", "overlays");
     for (const auto& row : rows) {
         std::string filters, overlays;
         if (row.part != "all") {
@@ -281,14 +303,17 @@ int runTable(ShowSession& show, const Options& options) {
             filters = counts(group.filters, nullptr);
             overlays = counts(group.overlays, "none");
         }
-        std::fprintf(out, "%-6s %6zu %8.2f %8.2f %8.2f  %-24s %s\n", row.part.c_str(), row.s.n,
-                     row.s.median, row.s.p95, row.s.worst, filters.c_str(), overlays.c_str());
+        std::fprintf(out, "%-6s %6zu %8.2f %8.2f %8.2f %8.2f  %-24s %s\n", row.part.c_str(),
+                     row.s.n, row.s.median, row.s.p95, row.s.worst, row.cpu, filters.c_str(),
+                     overlays.c_str());
     }
 
     std::fprintf(out, "\nby part/filter\n");
+    std::fprintf(out, "%-6s %6s %8s %8s %8s %8s\n", "part", "frames", "median", "p95", "worst",
+                 "cpu");
     for (const auto& row : filterRows) {
-        std::fprintf(out, "%-8s %4zu %8.2f %8.2f %8.2f\n", row.part.c_str(), row.s.n, row.s.median,
-                     row.s.p95, row.s.worst);
+        std::fprintf(out, "%-6s %6zu %8.2f %8.2f %8.2f %8.2f\n", row.part.c_str(), row.s.n,
+                     row.s.median, row.s.p95, row.s.worst, row.cpu);
     }
     rows.insert(rows.end(), filterRows.begin(), filterRows.end());
 
@@ -321,15 +346,15 @@ int runTable(ShowSession& show, const Options& options) {
 
     if (!options.csv.empty()) {
         std::ofstream csv(options.csv);
-        csv << "part,n,median_ms,p95_ms,worst_ms\n";
+        csv << "part,n,median_ms,p95_ms,worst_ms,cpu_median_ms\n";
         char line[160];
         for (const auto& row : rows) {
-            std::snprintf(line, sizeof line, "%s,%zu,%.3f,%.3f,%.3f\n", row.part.c_str(), row.s.n,
-                          row.s.median, row.s.p95, row.s.worst);
+            std::snprintf(line, sizeof line, "%s,%zu,%.3f,%.3f,%.3f,%.3f\n", row.part.c_str(),
+                          row.s.n, row.s.median, row.s.p95, row.s.worst, row.cpu);
             csv << line;
         }
-        std::snprintf(line, sizeof line, "cold,%zu,%.3f,%.3f,%.3f\n", coldStats.n, coldStats.median,
-                      coldStats.p95, coldStats.worst);
+        std::snprintf(line, sizeof line, "cold,%zu,%.3f,%.3f,%.3f,\n", coldStats.n,
+                      coldStats.median, coldStats.p95, coldStats.worst);
         csv << line;
         if (!csv) {
             throw std::runtime_error("cannot write " + options.csv);
@@ -340,8 +365,8 @@ int runTable(ShowSession& show, const Options& options) {
                     options.width, options.height, options.multisample, options.step);
         for (const auto& row : rows) {
             std::printf("  {\"part\": \"%s\", \"n\": %zu, \"median\": %.3f, \"p95\": %.3f, "
-                        "\"worst\": %.3f},\n",
-                        row.part.c_str(), row.s.n, row.s.median, row.s.p95, row.s.worst);
+                        "\"worst\": %.3f, \"cpu_median\": %.3f},\n",
+                        row.part.c_str(), row.s.n, row.s.median, row.s.p95, row.s.worst, row.cpu);
         }
         std::printf("  {\"part\": \"cold\", \"n\": %zu, \"median\": %.3f, \"p95\": %.3f, "
                     "\"worst\": %.3f, \"worst_at\": %.3f}\n]}\n",
