@@ -464,10 +464,12 @@ int runAt(ShowSession& show, const Options& options) {
     const Stats plainStats = stats(plain);
 
     Profiler profiler;
+    // The driver builds other shader variants while a sample count runs, so
+    // the first profiled frame is left out; of the others each operation's
+    // fastest time is kept, the one least disturbed by other programs.
+    std::vector<Profiler::Entry> best;
     double frameMs = 0, presentMs = 0;
-    // The driver builds other shader variants while a sample count runs:
-    // the last of a few profiled frames is the one shown.
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 5; ++i) {
         profiler.clear();
         glFinish();
         const auto frameStart = Clock::now();
@@ -480,12 +482,27 @@ int runAt(ShowSession& show, const Options& options) {
         const auto presentStart = Clock::now();
         device->Present(NULL, NULL, NULL, NULL);
         glFinish();
-        presentMs = msSince(presentStart);
-        frameMs = msSince(frameStart);
+        const double present = msSince(presentStart);
+        const double frame = msSince(frameStart);
+        const auto& entries = profiler.entries();
+        if (i == 0) {
+            continue;
+        }
+        if (best.size() != entries.size()) {
+            best = entries;
+            frameMs = frame;
+            presentMs = present;
+        } else {
+            for (std::size_t j = 0; j < best.size(); ++j) {
+                best[j].ms = std::min(best[j].ms, entries[j].ms);
+            }
+            frameMs = std::min(frameMs, frame);
+            presentMs = std::min(presentMs, present);
+        }
     }
-    profiler.add("present", "present", options.width, options.height,
-                 static_cast<unsigned>(options.multisample),
-                 std::uint64_t{options.width} * options.height, -1, 0, presentMs);
+    best.push_back({"present", "present", options.width, options.height,
+                    static_cast<unsigned>(options.multisample),
+                    std::uint64_t{options.width} * options.height, -1, 0, presentMs});
 
     std::printf("frame at %.3f s: part %s, filter %d, overlay %d (%ux%u, multisampling %d)\n", t,
                 partName(choice.part).c_str(), choice.filter, choice.overlay, options.width,
@@ -493,8 +510,8 @@ int runAt(ShowSession& show, const Options& options) {
     std::printf("%3s %-8s %-16s %-12s %9s %9s %7s %8s\n", "#", "op", "effect:pass", "target",
                 "pixels", "covered", "prims", "ms");
     double sum = 0;
-    for (std::size_t i = 0; i < profiler.entries().size(); ++i) {
-        const auto& e = profiler.entries()[i];
+    for (std::size_t i = 0; i < best.size(); ++i) {
+        const auto& e = best[i];
         std::string target = std::to_string(e.width) + "x" + std::to_string(e.height);
         if (e.samples > 0) {
             target += "x" + std::to_string(e.samples);
@@ -509,8 +526,9 @@ int runAt(ShowSession& show, const Options& options) {
                     covered.c_str(), e.primitives, e.ms);
         sum += e.ms;
     }
-    std::printf("sum of operations %.2f ms; profiled frame %.2f ms (the rest is the CPU between "
-                "them); the same frame unprofiled: median %.2f ms, worst %.2f of %zu\n",
+    std::printf("fastest of 4 per operation. sum of operations %.2f ms; profiled frame (fastest) "
+                "%.2f ms, the rest being the CPU between them; the same frame unprofiled: median "
+                "%.2f ms, worst %.2f of %zu\n",
                 sum, frameMs, plainStats.median, plainStats.worst, plainStats.n);
 
     struct Total {
@@ -519,7 +537,7 @@ int runAt(ShowSession& show, const Options& options) {
         std::uint64_t pixels = 0;
     };
     std::map<std::string, Total> totals;
-    for (const auto& e : profiler.entries()) {
+    for (const auto& e : best) {
         Total& total = totals[e.label];
         ++total.count;
         total.ms += e.ms;
