@@ -67,8 +67,8 @@ const char* const usage =
     "cold first-use spikes), or with --at every GPU operation of the frame at T.\n"
     "--json prints the rows as JSON on stdout (the table then goes to stderr),\n"
     "--csv FILE writes them as CSV. The cpu column is the process's CPU time per\n"
-    "frame (all threads), which other programs on the machine hardly change.\n"
-    "--repeat K keeps each frame's fastest of K warm renders.\n";
+    "frame, all threads together. --repeat K keeps each frame's fastest of K warm\n"
+    "renders, for a machine shared with other work.\n";
 
 double number(const char* text, const char* option) {
     char* end = nullptr;
@@ -182,8 +182,8 @@ std::string counts(const std::map<int, int>& values, const char* none) {
     return text;
 }
 
-// CPU time of every thread of the process (ours and the rasteriser's):
-// unlike the wall clock, hardly changed by other programs on the machine.
+// CPU time of every thread of the process, ours and the rasteriser's: how
+// much of the machine a frame keeps busy.
 double cpuMs() {
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
