@@ -10,12 +10,15 @@ const QualityStep qualitySteps[qualityStepCount] = {
     {Quality::High, "high", 0.75f},
     {Quality::Medium, "medium", 0.5f},
     {Quality::Low, "low", 0.375f},
+    // Filling a 1920 x 1080 window alone takes about 13 ms here on two
+    // cores; this step leaves room for the rest of a frame within 33 ms.
+    {Quality::Lowest, "lowest", 0.25f},
 };
 
-const QualityRow qualityRows[5] = {
+const QualityRow qualityRows[qualityRowCount] = {
     {Quality::Auto, "auto", "Automatic"},  {Quality::Full, "full", "Full"},
     {Quality::High, "high", "High (3/4)"}, {Quality::Medium, "medium", "Medium (1/2)"},
-    {Quality::Low, "low", "Low (3/8)"},
+    {Quality::Low, "low", "Low (3/8)"},    {Quality::Lowest, "lowest", "Lowest (1/4)"},
 };
 
 Quality qualityChoice = Quality::Full;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-enum class Quality { Full, High, Medium, Low, Auto };
+enum class Quality { Full, High, Medium, Low, Lowest, Auto };
 
 struct QualityStep {
     Quality quality;
@@ -20,7 +20,7 @@ struct QualityStep {
     float scale; // of each side
 };
 // Largest first; the automatic mode moves along this list.
-constexpr int qualityStepCount = 4;
+constexpr int qualityStepCount = 5;
 extern const QualityStep qualitySteps[qualityStepCount];
 
 // The dialog's lines and the option's values, in the same order.
@@ -29,7 +29,8 @@ struct QualityRow {
     const char* option;
     const char* text;
 };
-extern const QualityRow qualityRows[5];
+constexpr int qualityRowCount = 6;
+extern const QualityRow qualityRows[qualityRowCount];
 
 std::optional<Quality> parseQuality(const std::string& text);
 const char* qualityName(Quality quality);

@@ -172,7 +172,8 @@ void run(HWND dialog) {
     displaySettings.ms = multisample >= 0 && multisample < 9 ? multisampleRows[multisample].type
                                                              : D3DMULTISAMPLE_NONE;
     auto quality = static_cast<int>(send(dialog, idQualityList, CB_GETCURSEL));
-    qualityChoice = quality >= 0 && quality < 5 ? qualityRows[quality].quality : Quality::Auto;
+    qualityChoice =
+        quality >= 0 && quality < qualityRowCount ? qualityRows[quality].quality : Quality::Auto;
     EndDialog(dialog, 1);
 }
 

@@ -24,7 +24,7 @@ namespace {
 
 using ::testing::HasSubstr;
 
-constexpr int full = 0, high = 1, medium = 2, low = 3;
+constexpr int full = 0, high = 1, medium = 2, low = 3, lowest = 4;
 
 std::vector<double> frames(int count, double milliseconds) {
     return std::vector<double>(static_cast<std::size_t>(count), milliseconds / 1000.0);
@@ -43,8 +43,8 @@ TEST(QualitySteps, AutoStartsAtTheLargestStepWithinThePixelCap) {
     // Full 1920 x 1080 and 3/4 of it (1440 x 810) hold more pixels than
     // 1280 x 720; half (960 x 540) does not.
     for (const Case& c : {Case{640, 360, full}, Case{1280, 720, full}, Case{1366, 768, high},
-                          Case{1920, 1080, medium}, Case{2560, 1440, medium}, Case{3840, 2160, low},
-                          Case{7680, 4320, low}}) {
+                          Case{1920, 1080, medium}, Case{2560, 1440, medium}, Case{3413, 1920, low},
+                          Case{3840, 2160, lowest}, Case{7680, 4320, lowest}}) {
         SCOPED_TRACE(c.width);
         EXPECT_EQ(autoStartStep(c.width, c.height), c.step);
     }
@@ -63,7 +63,7 @@ TEST(QualitySteps, ADecisionJudgesTheMedianOfAWindow) {
     const Case cases[] = {
         {"within the budget", medium, true, frames(30, 25), medium},
         {"above the budget", medium, true, frames(30, 45), low},
-        {"at the lowest step already", low, true, frames(30, 90), low},
+        {"at the lowest step already", lowest, true, frames(30, 90), lowest},
         {"a few slow frames do not count", high, true, frames(25, 20) + frames(10, 200), high},
         {"mostly slow frames do", high, true, frames(10, 20) + frames(25, 40), medium},
         {"fast enough for the next larger step", medium, true, frames(30, 6), high},
@@ -94,14 +94,14 @@ std::vector<int> feed(AutoQuality& quality, const std::vector<double>& seconds) 
 }
 
 TEST(AutoQualityWindows, SlowFramesStepDownOneStepPerWindowAfterSettling) {
-    AutoQuality quality(high);
+    AutoQuality quality(medium);
     // The settling frames after the start are left out however slow they
     // are; each window then covers at least 1.5 s.
     EXPECT_THAT(feed(quality, frames(5, 2000)), ::testing::IsEmpty());
-    EXPECT_THAT(feed(quality, frames(30, 60)), ::testing::ElementsAre(medium));
-    EXPECT_THAT(feed(quality, frames(5 + 30, 60)), ::testing::ElementsAre(low));
+    EXPECT_THAT(feed(quality, frames(30, 60)), ::testing::ElementsAre(low));
+    EXPECT_THAT(feed(quality, frames(5 + 30, 60)), ::testing::ElementsAre(lowest));
     EXPECT_THAT(feed(quality, frames(200, 60)), ::testing::IsEmpty());
-    EXPECT_EQ(quality.step(), low);
+    EXPECT_EQ(quality.step(), lowest);
 }
 
 TEST(AutoQualityWindows, AWindowEndsAfterAtMost90Frames) {
@@ -130,6 +130,7 @@ TEST(QualityOptions, ParsedOrRefusedInOneLine) {
         {{"--quality", "high"}, Quality::High, false},
         {{"--quality", "medium"}, Quality::Medium, false},
         {{"--quality", "low"}, Quality::Low, false},
+        {{"--quality", "lowest"}, Quality::Lowest, false},
         {{"--quality", "auto"}, Quality::Auto, false},
         {{"--windowed"}, std::nullopt, false},
         {{"--quality", "Full"}, std::nullopt, true},
