@@ -1,5 +1,7 @@
 #include "app/main_loop.h"
 
+#include "app/quality.h"
+
 #include "bass.h"
 #include "geometry/grid.h"
 #include "gfx/render_state.h"
@@ -13,6 +15,7 @@
 
 #include <array>
 #include <cstdio>
+#include <optional>
 #include <set>
 
 const char* const showTrackNames[showTrackCount] = {
@@ -167,6 +170,27 @@ void runFilter(int value, float row, Track* const tracks[]) {
     }
 }
 
+void adaptQuality(AutoQuality& autoQuality, double frameSeconds, D3D9Display& display) {
+    int before = autoQuality.step();
+    std::optional<QualityDecision> decision = autoQuality.addFrame(frameSeconds);
+    if (!decision) {
+        return;
+    }
+    const AutoQualityRules rules;
+    float scale = qualitySteps[decision->step].scale;
+    bool lower = decision->step > before;
+    std::printf("quality: auto %s to %s, rendering %s: median frame %.1f ms over %zu frames, "
+                "%s %.1f ms\n",
+                lower ? "steps down" : "steps up", qualitySteps[decision->step].name,
+                describeScale(scale).c_str(), decision->median * 1000.0, decision->frames,
+                lower ? "above the budget of" : "room for the next step within",
+                (lower ? rules.budgetSeconds : rules.raiseSeconds) * 1000.0);
+    std::fflush(stdout);
+    applyRenderScale(display, scale);
+    // The frame that re-created the targets is not one of the show's.
+    display.frameClock.mark();
+}
+
 void reportFrameRate(D3D9Display& display) {
     ++frameCounter;
     if (frameCounter % 100 == 0) {
@@ -256,13 +280,22 @@ bool pumpMessages() {
 
 void runShow(BassTimer& timer, sync::Device& syncDevice, Track* const tracks[showTrackCount],
              D3D9Display& display) {
+    std::optional<AutoQuality> autoQuality;
+    if (qualityChoice == Quality::Auto) {
+        autoQuality.emplace(
+            qualityStep(Quality::Auto, displaySettings.renderWidth, displaySettings.renderHeight));
+    }
     bool done = false;
     while (!done) {
         if (!drawFrame(timer, syncDevice, tracks)) {
             done = true;
         }
         device->Present(NULL, NULL, NULL, NULL);
+        float frameSeconds = display.frameClock.elapsed();
         reportFrameRate(display);
+        if (autoQuality) {
+            adaptQuality(*autoQuality, frameSeconds, display);
+        }
         BASS_Update();
         if (timer.getPositionSeconds() > timer.getLengthSeconds() - 0.05f) {
             done = true;

@@ -49,4 +49,9 @@ bool pumpMessages();
 void runShow(BassTimer& timer, sync::Device& syncDevice, Track* const tracks[showTrackCount],
              D3D9Display& display);
 void reportFrameRate(D3D9Display& display);
+
+class AutoQuality;
+// The automatic quality's judgement of one frame; re-creates the targets at
+// the new size (and says so in one line) when it changes the step.
+void adaptQuality(AutoQuality& autoQuality, double frameSeconds, D3D9Display& display);
 extern int frameCounter;

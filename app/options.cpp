@@ -10,7 +10,13 @@ const char* const optionsHelp =
     "  --mode WxH[@Hz]       display mode, for example 1280x720 or 1920x1080@60\n"
     "  --windowed            a borderless window instead of full screen\n"
     "  --fullscreen          full screen (the default)\n"
-    "  --multisample N       multisampling of the render targets: 0, 2, 4, ... 16\n"
+    "  --multisample N       multisampling of the render targets: 0 (none) or a sample\n"
+    "                        count the graphics driver gives (2, 4, ... 16)\n"
+    "  --quality Q           internal render size: full, high (3/4 of each side),\n"
+    "                        medium (1/2), low (3/8), lowest (1/4), or auto (the\n"
+    "                        default): starts at most at 1280x720 worth of pixels,\n"
+    "                        then steps down while frames take longer than 30 ms;\n"
+    "                        the picture is stretched to the window\n"
     "  --aspect A            physical aspect ratio of the screen: 4:3, 16:10 or 16:9\n"
     "  --edit                edit mode: the show follows its track, effect, picture and\n"
     "                        mesh files as they are saved, with transport keys and an\n"
@@ -116,6 +122,17 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
                 return parsed;
             }
             choices.ms = static_cast<D3DMULTISAMPLE_TYPE>(samples);
+        } else if (option == "--quality") {
+            if (!value(&text)) {
+                return parsed;
+            }
+            std::optional<Quality> quality = parseQuality(text);
+            if (!quality) {
+                parsed.error =
+                    "--quality takes full, high, medium, low, lowest or auto, not '" + text + "'";
+                return parsed;
+            }
+            choices.quality = quality;
         } else if (option == "--aspect") {
             if (!value(&text)) {
                 return parsed;

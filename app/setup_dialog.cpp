@@ -125,9 +125,7 @@ void initDialog(HWND dialog) {
 
     int lastSupported = 0;
     for (int row = 0; row < 9; ++row) {
-        if (FAILED(direct3D->CheckDeviceMultiSampleType(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL,
-                                                        D3DFMT_X8R8G8B8, FALSE,
-                                                        multisampleRows[row].type, NULL))) {
+        if (!multisampleAvailable(multisampleRows[row].type)) {
             break;
         }
         send(dialog, idMultisampleList, CB_ADDSTRING, 0,
@@ -140,6 +138,11 @@ void initDialog(HWND dialog) {
         send(dialog, idAspectList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.text));
     }
     send(dialog, idAspectList, CB_SETCURSEL, static_cast<WPARAM>(preselectedAspectRow()));
+
+    for (const auto& row : qualityRows) {
+        send(dialog, idQualityList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.text));
+    }
+    send(dialog, idQualityList, CB_SETCURSEL, 0);
 }
 
 void run(HWND dialog) {
@@ -168,6 +171,9 @@ void run(HWND dialog) {
     auto multisample = static_cast<int>(send(dialog, idMultisampleList, CB_GETCURSEL));
     displaySettings.ms = multisample >= 0 && multisample < 9 ? multisampleRows[multisample].type
                                                              : D3DMULTISAMPLE_NONE;
+    auto quality = static_cast<int>(send(dialog, idQualityList, CB_GETCURSEL));
+    qualityChoice =
+        quality >= 0 && quality < qualityRowCount ? qualityRows[quality].quality : Quality::Auto;
     EndDialog(dialog, 1);
 }
 
@@ -203,21 +209,23 @@ void applyPreset(const SetupChoices& choices) {
     displaySettings.vsync = true;
     displaySettings.ratio = aspectRows[choices.aspectRow.value_or(preselectedAspectRow())].ratio;
 
-    int lastSupported = lastSupportedMultisampleRow();
     if (choices.ms) {
-        int row = 0;
-        while (row < 9 && multisampleRows[row].type != *choices.ms) {
-            ++row;
-        }
-        if (row > lastSupported) {
-            throw std::runtime_error(std::string(row < 9 ? multisampleRows[row].text : "?") +
-                                     " is not supported here; the most is " +
-                                     multisampleRows[lastSupported].text);
+        if (!multisampleAvailable(*choices.ms)) {
+            std::string given;
+            for (const auto& row : multisampleRows) {
+                if (multisampleAvailable(row.type)) {
+                    given += (given.empty() ? "" : ", ") + std::to_string(row.type);
+                }
+            }
+            throw UnavailableChoice("--multisample " + std::to_string(*choices.ms) +
+                                    " is not available here: the graphics driver gives " + given);
         }
         displaySettings.ms = *choices.ms;
     } else {
+        int lastSupported = lastSupportedMultisampleRow();
         displaySettings.ms = multisampleRows[lastSupported >= 2 ? 1 : 0].type;
     }
+    qualityChoice = choices.quality.value_or(Quality::Auto);
 }
 
 } // namespace
@@ -239,6 +247,8 @@ void registerSetupDialog() {
         {idResolutionList, ControlKind::ComboBox, "", 0, 85, 17, 86, 53},
         {idMultisampleList, ControlKind::ComboBox, "", 0, 85, 42, 86, 52},
         {idAspectList, ControlKind::ComboBox, "", 0, 85, 67, 86, 40},
+        {-1, ControlKind::GroupBox, "Quality", 0, 81, 82, 92, 24},
+        {idQualityList, ControlKind::ComboBox, "", 0, 85, 92, 86, 66},
         {-1, ControlKind::Picture, "", setupDialogPicture, 7, 7, 73, 128},
     };
     win32::registerDialogTemplate(setupDialogTemplate, std::move(dialog));
@@ -266,12 +276,20 @@ INT_PTR setupDialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     return 0;
 }
 
+bool multisampleAvailable(D3DMULTISAMPLE_TYPE type) {
+    for (D3DFORMAT format : {D3DFMT_X8R8G8B8, D3DFMT_D24S8}) {
+        if (FAILED(direct3D->CheckDeviceMultiSampleType(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, format,
+                                                        FALSE, type, NULL))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 int lastSupportedMultisampleRow() {
     int last = 0;
     for (int row = 0; row < 9; ++row) {
-        if (FAILED(direct3D->CheckDeviceMultiSampleType(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL,
-                                                        D3DFMT_X8R8G8B8, FALSE,
-                                                        multisampleRows[row].type, NULL))) {
+        if (!multisampleAvailable(multisampleRows[row].type)) {
             break;
         }
         last = row;

@@ -4,10 +4,12 @@
 // and written to "lol.txt".
 #pragma once
 
+#include "app/quality.h"
 #include "d3d9_api.h"
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 constexpr int setupDialogTemplate = 101;
@@ -19,6 +21,7 @@ constexpr int idVsync = 1015;
 constexpr int idResolutionList = 1003;
 constexpr int idMultisampleList = 1017;
 constexpr int idAspectList = 1016;
+constexpr int idQualityList = 1018;
 
 constexpr int modeTableSize = 200;
 extern std::int32_t modeIndexByEntry[modeTableSize];
@@ -54,8 +57,19 @@ struct SetupChoices {
     std::optional<bool> fullscreen;
     std::optional<D3DMULTISAMPLE_TYPE> ms;
     std::optional<int> aspectRow;
+    std::optional<Quality> quality;
 };
 extern std::optional<SetupChoices> presetChoices;
+
+// A choice given as an option that this machine cannot give, for example a
+// multisample count the driver lacks: one line, as for a bad option.
+struct UnavailableChoice : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Whether the adapter gives render targets (colour and depth-stencil) this
+// sample count exactly.
+bool multisampleAvailable(D3DMULTISAMPLE_TYPE type);
 
 // The adapter queries the dialog's preselections are made from.
 int lastSupportedMultisampleRow();

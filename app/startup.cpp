@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/main_loop.h"
+#include "app/quality.h"
 #include "app/setup_dialog.h"
 #include "bass.h"
 #include "edit/edit_show.h"
@@ -74,11 +75,26 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         if (!runSetupDialog()) {
             return endEarly(display, nullptr, 0);
         }
+    } catch (const UnavailableChoice& error) {
+        // Refused like a bad option: one line, exit code 2.
+        std::fprintf(stderr, "zestro: %s (see --help)\n", error.what());
+        display.release();
+        return 2;
     } catch (const std::exception& error) {
         return endEarly(display, error.what(), -1);
     }
 
     if (!display.openWindow()) {
+        std::printf("au\n");
+        return endEarly(display, nullptr, -1);
+    }
+    // The internal render size is set before anything is sized from it.
+    int step =
+        qualityStep(qualityChoice, displaySettings.renderWidth, displaySettings.renderHeight);
+    float scale = qualitySteps[step].scale;
+    std::printf("quality = %s, rendering %s\n", qualityName(qualityChoice),
+                describeScale(scale).c_str());
+    if (scale != 1.0f && !applyRenderScale(display, scale)) {
         std::printf("au\n");
         return endEarly(display, nullptr, -1);
     }

@@ -47,14 +47,12 @@ bool D3D9Display::openWindow() {
     return createDevice(window);
 }
 
-bool D3D9Display::createDevice(HWND window) {
-    if (!direct3D) {
-        MessageBoxA(NULL, "CreateDevice", "Error::D3D9Init", MB_OK);
-        return false;
-    }
+namespace {
+
+D3DPRESENT_PARAMETERS presentParameters(UINT width, UINT height) {
     D3DPRESENT_PARAMETERS parameters{};
-    parameters.BackBufferWidth = displaySettings.screenWidth;
-    parameters.BackBufferHeight = displaySettings.screenHeight;
+    parameters.BackBufferWidth = width;
+    parameters.BackBufferHeight = height;
     parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
     parameters.BackBufferCount = 3;
     parameters.MultiSampleType = D3DMULTISAMPLE_NONE;
@@ -66,6 +64,26 @@ bool D3D9Display::createDevice(HWND window) {
     parameters.Flags = 0;
     parameters.FullScreen_RefreshRateInHz = 0;
     parameters.PresentationInterval = D3DPRESENT_INTERVAL_DEFAULT;
+    return parameters;
+}
+
+} // namespace
+
+std::uint32_t scaledSide(std::uint32_t side, float scale) {
+    if (scale == 1.0f) {
+        return side;
+    }
+    auto scaled = static_cast<std::uint32_t>(static_cast<float>(side) * scale);
+    return scaled > 0 ? scaled : 1;
+}
+
+bool D3D9Display::createDevice(HWND window) {
+    if (!direct3D) {
+        MessageBoxA(NULL, "CreateDevice", "Error::D3D9Init", MB_OK);
+        return false;
+    }
+    D3DPRESENT_PARAMETERS parameters =
+        presentParameters(displaySettings.screenWidth, displaySettings.screenHeight);
 
     D3DCAPS9 caps{};
     direct3D->GetDeviceCaps(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, &caps);
@@ -82,6 +100,34 @@ bool D3D9Display::createDevice(HWND window) {
     if (FAILED(device->CreateDepthStencilSurface(
             displaySettings.screenWidth, displaySettings.screenHeight, D3DFMT_D24X8,
             D3DMULTISAMPLE_NONE, 0, TRUE, &depthSurface, NULL))) {
+        MessageBoxA(NULL, "CreateDepthStencilSurface", "Error::D3D9Init", MB_OK);
+        return false;
+    }
+    if (FAILED(device->SetDepthStencilSurface(depthSurface))) {
+        MessageBoxA(NULL, "SetDepthStencilSurface", "Error::D3D9Init", MB_OK);
+        return false;
+    }
+    return true;
+}
+
+bool D3D9Display::setRenderScale(float scale) {
+    displaySettings.scale = scale;
+    if (!device) {
+        return false;
+    }
+    UINT width = scaledSide(displaySettings.screenWidth, scale);
+    UINT height = scaledSide(displaySettings.screenHeight, scale);
+    if (depthSurface) {
+        depthSurface->Release();
+        depthSurface = nullptr;
+    }
+    D3DPRESENT_PARAMETERS parameters = presentParameters(width, height);
+    if (FAILED(device->Reset(&parameters))) {
+        MessageBoxA(NULL, "Reset", "Error::D3D9Init", MB_OK);
+        return false;
+    }
+    if (FAILED(device->CreateDepthStencilSurface(width, height, D3DFMT_D24X8, D3DMULTISAMPLE_NONE,
+                                                 0, TRUE, &depthSurface, NULL))) {
         MessageBoxA(NULL, "CreateDepthStencilSurface", "Error::D3D9Init", MB_OK);
         return false;
     }

@@ -18,9 +18,15 @@ struct DisplaySettings {
     std::int32_t renderWidth = 0;
     std::int32_t renderHeight = 0;
     std::int32_t offset = 0;
+    // Each side of the back buffer and of every render texture is drawn at
+    // this fraction of its size; Present stretches the picture to the window.
+    float scale = 1.0f;
 };
 
 extern DisplaySettings displaySettings;
+
+// A side at a scale, truncated; a scaled side keeps at least one pixel.
+std::uint32_t scaledSide(std::uint32_t side, float scale);
 extern IDirect3D9* direct3D;
 extern IDirect3DDevice9* device;
 
@@ -43,5 +49,9 @@ struct D3D9Display {
 
     bool openWindow();
     bool createDevice(HWND window);
+    // Re-creates the back buffer and depth surface at `scale` of the screen's
+    // sides (and records it in the settings). Between frames only; nothing
+    // else may hold the back buffer. False after a message box.
+    bool setRenderScale(float scale);
     void release();
 };

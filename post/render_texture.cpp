@@ -2,6 +2,9 @@
 
 #include "gfx/display.h"
 
+#include <algorithm>
+#include <vector>
+
 RenderTexture mainTarget;
 RenderTexture secondTarget;
 RenderTexture spareTargets[4];
@@ -11,6 +14,13 @@ RenderTexture quarterTarget;
 DTexture fixedSizeTexture;
 
 namespace {
+
+// The render textures sized from the render area, in the order first made.
+// Never destroyed: render textures of static storage leave it at exit.
+std::vector<RenderTexture*>& relativeTargets() {
+    static auto* targets = new std::vector<RenderTexture*>;
+    return *targets;
+}
 
 template <class T> void releaseObject(T*& object) {
     if (object) {
@@ -59,10 +69,47 @@ void RenderTexture::create(std::int32_t width, std::int32_t height, bool multisa
 
 void RenderTexture::createRelative(float widthFactor, float heightFactor, bool multisampled,
                                    D3DFORMAT format) {
-    create(
-        static_cast<std::int32_t>(static_cast<float>(displaySettings.renderWidth) * widthFactor),
-        static_cast<std::int32_t>(static_cast<float>(displaySettings.renderHeight) * heightFactor),
-        multisampled, format);
+    relative_ = {widthFactor, heightFactor, multisampled, format};
+    if (!isRelative_) {
+        isRelative_ = true;
+        relativeTargets().push_back(this);
+    }
+    // The scaled render area first, truncated as the back buffer is, so a
+    // full-size target matches the back buffer's picture pixel for pixel.
+    // A scaled picture keeps at least one pixel.
+    auto side = [](std::int32_t renderSide, float factor) {
+        float scale = displaySettings.scale;
+        if (scale == 1.0f) {
+            return static_cast<std::int32_t>(static_cast<float>(renderSide) * factor);
+        }
+        auto scaled = static_cast<std::int32_t>(static_cast<float>(renderSide) * scale);
+        return std::max<std::int32_t>(
+            static_cast<std::int32_t>(static_cast<float>(scaled) * factor), 1);
+    };
+    create(side(displaySettings.renderWidth, widthFactor),
+           side(displaySettings.renderHeight, heightFactor), multisampled, format);
+}
+
+RenderTexture::~RenderTexture() {
+    if (isRelative_) {
+        auto& targets = relativeTargets();
+        targets.erase(std::remove(targets.begin(), targets.end(), this), targets.end());
+    }
+    release();
+}
+
+void releaseRelativeTargets() {
+    for (RenderTexture* target : relativeTargets()) {
+        target->release();
+    }
+}
+
+void createRelativeTargets() {
+    for (RenderTexture* target : relativeTargets()) {
+        const RenderTexture::Relative& r = target->relative_;
+        target->release();
+        target->createRelative(r.widthFactor, r.heightFactor, r.multisampled, r.format);
+    }
 }
 
 void RenderTexture::begin() {

@@ -12,10 +12,11 @@ class RenderTexture {
     RenderTexture() = default;
     RenderTexture(const RenderTexture&) = delete;
     RenderTexture& operator=(const RenderTexture&) = delete;
-    ~RenderTexture() { release(); }
+    ~RenderTexture();
 
     void create(std::int32_t width, std::int32_t height, bool multisampled, D3DFORMAT format);
-    // Sized as a fraction of the render area.
+    // Sized as a fraction of the render area, drawn at the display's render
+    // scale; remembered, so that a change of scale can re-create it.
     void createRelative(float widthFactor, float heightFactor, bool multisampled, D3DFORMAT format);
     void begin();
     void end();
@@ -34,7 +35,21 @@ class RenderTexture {
   private:
     // Shows the failure, then gives up every object held.
     void fail(const char* text, const char* caption = "RenderTexture");
+
+    friend void createRelativeTargets();
+    struct Relative {
+        float widthFactor, heightFactor;
+        bool multisampled;
+        D3DFORMAT format;
+    };
+    Relative relative_{};
+    bool isRelative_ = false;
 };
+
+// Every render texture made with createRelative, released, and made again at
+// the size the render area and scale now give (in the order first made).
+void releaseRelativeTargets();
+void createRelativeTargets();
 
 // A texture paired with a depth surface at a fixed size.
 class DTexture {

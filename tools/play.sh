@@ -15,7 +15,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${SDL_VIDEODR
   export SDL_VIDEODRIVER=offscreen
   echo "play: no display found; rendering off-screen (nothing will be visible)"
   if [ ${#args[@]} -eq 0 ]; then
-    args=(--mode 1280x720 --windowed)
+    args=(--mode 1280x720 --windowed --quality auto)
     echo "play: no setup dialog without a display; using ${args[*]}"
   fi
 fi

@@ -358,6 +358,12 @@ struct IDirect3DDevice9 : IUnknown {
     virtual HRESULT EndScene() = 0;
     virtual HRESULT Present(const RECT* sourceRect, const RECT* destRect, HWND destWindowOverride,
                             const RGNDATA* dirtyRegion) = 0;
+    // A new back buffer (and automatic depth surface) from the parameters,
+    // with the render states, render target, depth surface and viewport of a
+    // new device. Resources made earlier stay valid here: there is no lost
+    // device to recover from, so unlike Direct3D 9 nothing must be released
+    // first. Full screen and the window keep the mode chosen at creation.
+    virtual HRESULT Reset(D3DPRESENT_PARAMETERS* parameters) = 0;
 };
 
 struct IDirect3D9 : IUnknown {

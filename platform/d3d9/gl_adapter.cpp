@@ -1,11 +1,12 @@
 // The Direct3D 9 adapter over SDL and OpenGL: display modes from SDL, the
-// multisample limit from a probe context, and device creation on the
-// window's GL context.
+// sample counts each format really gets from a probe context, and device
+// creation on the window's GL context.
 #include "gl_device.h"
 
 #include "win32_ext.h"
 
 #include <cstdio>
+#include <map>
 #include <vector>
 
 namespace d3d9::gl {
@@ -49,10 +50,12 @@ void Context::makeCurrent() const {
 
 namespace {
 
+using SampleCounts = std::map<D3DFORMAT, std::vector<int>>;
+
 class Direct3D final : public RefCounted<IDirect3D9> {
   public:
-    Direct3D(std::vector<D3DDISPLAYMODE> modes, D3DDISPLAYMODE desktop, int maxSamples)
-        : modes_(std::move(modes)), desktop_(desktop), maxSamples_(maxSamples) {}
+    Direct3D(std::vector<D3DDISPLAYMODE> modes, D3DDISPLAYMODE desktop, SampleCounts samples)
+        : modes_(std::move(modes)), desktop_(desktop), samples_(std::move(samples)) {}
 
     ~Direct3D() override { win32::quitVideo(); }
 
@@ -81,12 +84,19 @@ class Direct3D final : public RefCounted<IDirect3D9> {
         return D3D_OK;
     }
 
-    HRESULT CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE, D3DFORMAT, BOOL,
+    HRESULT CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE, D3DFORMAT format, BOOL,
                                        D3DMULTISAMPLE_TYPE type, DWORD* qualityLevels) override {
         if (adapter != D3DADAPTER_DEFAULT) {
             return D3DERR_INVALIDCALL;
         }
-        bool supported = type == D3DMULTISAMPLE_NONE || static_cast<int>(type) <= maxSamples_;
+        // Only the counts the driver lists for the format: a driver asked
+        // for a count it lacks silently gives the next larger one.
+        bool supported = type == D3DMULTISAMPLE_NONE;
+        if (auto found = samples_.find(format); found != samples_.end()) {
+            for (int count : found->second) {
+                supported = supported || count == static_cast<int>(type);
+            }
+        }
         if (qualityLevels) {
             *qualityLevels = supported ? 1 : 0;
         }
@@ -145,7 +155,7 @@ class Direct3D final : public RefCounted<IDirect3D9> {
   private:
     std::vector<D3DDISPLAYMODE> modes_;
     D3DDISPLAYMODE desktop_;
-    int maxSamples_;
+    SampleCounts samples_;
 };
 
 D3DDISPLAYMODE toDisplayMode(const SDL_DisplayMode& mode) {
@@ -153,9 +163,9 @@ D3DDISPLAYMODE toDisplayMode(const SDL_DisplayMode& mode) {
                           static_cast<UINT>(mode.refresh_rate), D3DFMT_X8R8G8B8};
 }
 
-// Asks a hidden window's context how many samples a multisampled target
-// may have; the adapter has no other way to say what it supports.
-bool queryMaxSamples(int* maxSamples) {
+// Asks a hidden window's context which sample counts multisampled surfaces
+// of each format get; the adapter has no other way to say what it supports.
+bool querySampleCounts(SampleCounts* counts) {
     SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!probe) {
         return false;
@@ -163,9 +173,9 @@ bool queryMaxSamples(int* maxSamples) {
     int version = 0;
     SDL_GLContext context = createContext(probe, &version);
     if (context) {
-        GLint samples = 0;
-        glGetIntegerv(GL_MAX_SAMPLES, &samples);
-        *maxSamples = samples;
+        for (D3DFORMAT format : {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DFMT_D24S8, D3DFMT_D24X8}) {
+            (*counts)[format] = renderbufferSampleCounts(internalFormat(format));
+        }
         SDL_GL_MakeCurrent(probe, nullptr);
         SDL_GL_DeleteContext(context);
     }
@@ -188,8 +198,8 @@ IDirect3D9* createOpenGL() {
     if (!win32::initVideo()) {
         return nullptr;
     }
-    int maxSamples = 0;
-    if (!gl::queryMaxSamples(&maxSamples)) {
+    gl::SampleCounts samples;
+    if (!gl::querySampleCounts(&samples)) {
         win32::quitVideo();
         return nullptr;
     }
@@ -203,7 +213,7 @@ IDirect3D9* createOpenGL() {
     }
     SDL_DisplayMode desktop{};
     SDL_GetDesktopDisplayMode(0, &desktop);
-    return new gl::Direct3D(std::move(modes), gl::toDisplayMode(desktop), maxSamples);
+    return new gl::Direct3D(std::move(modes), gl::toDisplayMode(desktop), std::move(samples));
 }
 
 void setFactory(Factory factory) {

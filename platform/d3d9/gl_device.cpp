@@ -138,15 +138,6 @@ GLenum stencilOperation(DWORD op) {
     }
 }
 
-bool validSamples(D3DMULTISAMPLE_TYPE type) {
-    if (type == D3DMULTISAMPLE_NONE) {
-        return true;
-    }
-    GLint maxSamples = 0;
-    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-    return type >= 2 && static_cast<GLint>(type) <= maxSamples;
-}
-
 } // namespace
 
 Device::Device(ContextPtr context, const D3DPRESENT_PARAMETERS& parameters)
@@ -178,24 +169,6 @@ Device::Device(ContextPtr context, const D3DPRESENT_PARAMETERS& parameters)
     }
     glDisable(GL_DITHER);
 
-    backBuffer_ = new Surface(context_, Surface::Kind::Color, parameters.BackBufferWidth,
-                              parameters.BackBufferHeight, D3DFMT_X8R8G8B8,
-                              validSamples(parameters.MultiSampleType) ? parameters.MultiSampleType
-                                                                       : D3DMULTISAMPLE_NONE,
-                              D3DUSAGE_RENDERTARGET);
-    renderTarget_ = backBuffer_;
-    renderTarget_->AddRef();
-    bool autoDepth = parameters.EnableAutoDepthStencil &&
-                     internalFormat(parameters.AutoDepthStencilFormat) != 0 &&
-                     (parameters.AutoDepthStencilFormat == D3DFMT_D24S8 ||
-                      parameters.AutoDepthStencilFormat == D3DFMT_D24X8);
-    if (autoDepth) {
-        depthStencil_ =
-            new Surface(context_, Surface::Kind::DepthStencil, parameters.BackBufferWidth,
-                        parameters.BackBufferHeight, parameters.AutoDepthStencilFormat,
-                        backBuffer_->samples(), D3DUSAGE_DEPTHSTENCIL);
-    }
-
     glGenVertexArrays(1, &vertexArray_);
     glBindVertexArray(vertexArray_);
     glGenBuffers(1, &targetBlock_);
@@ -204,30 +177,8 @@ Device::Device(ContextPtr context, const D3DPRESENT_PARAMETERS& parameters)
     glBindBuffer(GL_UNIFORM_BUFFER, 0);
     glBindBufferBase(GL_UNIFORM_BUFFER, targetBlockBinding, targetBlock_);
 
-    // Direct3D 9's initial render states.
-    states_[D3DRS_ZENABLE] = autoDepth ? D3DZB_TRUE : D3DZB_FALSE;
-    states_[D3DRS_ZWRITEENABLE] = TRUE;
-    states_[D3DRS_ZFUNC] = D3DCMP_LESSEQUAL;
-    states_[D3DRS_SRCBLEND] = D3DBLEND_ONE;
-    states_[D3DRS_DESTBLEND] = D3DBLEND_ZERO;
-    states_[D3DRS_BLENDOP] = D3DBLENDOP_ADD;
-    states_[D3DRS_CULLMODE] = D3DCULL_CCW;
-    states_[D3DRS_ALPHABLENDENABLE] = FALSE;
-    states_[D3DRS_STENCILENABLE] = FALSE;
-    states_[D3DRS_STENCILFAIL] = D3DSTENCILOP_KEEP;
-    states_[D3DRS_STENCILZFAIL] = D3DSTENCILOP_KEEP;
-    states_[D3DRS_STENCILPASS] = D3DSTENCILOP_KEEP;
-    states_[D3DRS_STENCILFUNC] = D3DCMP_ALWAYS;
-    states_[D3DRS_STENCILREF] = 0;
-    states_[D3DRS_STENCILMASK] = 0xFFFFFFFF;
-    states_[D3DRS_STENCILWRITEMASK] = 0xFFFFFFFF;
-    states_[D3DRS_COLORWRITEENABLE] = 0xF;
-    applyDepth();
-    applyBlendFunction();
-    applyStencil();
-    applyColorMask();
-    applyState(D3DRS_ALPHABLENDENABLE);
-    applyState(D3DRS_CULLMODE);
+    makeBackBuffer(parameters);
+    resetStates();
 }
 
 Device::~Device() {
@@ -254,6 +205,90 @@ Device::~Device() {
 }
 
 // ---------------------------------------------------------------- Objects
+
+bool Device::validSamples(D3DFORMAT format, D3DMULTISAMPLE_TYPE type) {
+    if (type == D3DMULTISAMPLE_NONE) {
+        return true;
+    }
+    GLenum internal = internalFormat(format);
+    auto found = sampleCounts_.find(internal);
+    if (found == sampleCounts_.end()) {
+        found = sampleCounts_.emplace(internal, renderbufferSampleCounts(internal)).first;
+    }
+    const std::vector<int>& counts = found->second;
+    return std::find(counts.begin(), counts.end(), static_cast<int>(type)) != counts.end();
+}
+
+void Device::makeBackBuffer(const D3DPRESENT_PARAMETERS& parameters) {
+    D3DMULTISAMPLE_TYPE samples = validSamples(D3DFMT_X8R8G8B8, parameters.MultiSampleType)
+                                      ? parameters.MultiSampleType
+                                      : D3DMULTISAMPLE_NONE;
+    backBuffer_ =
+        new Surface(context_, Surface::Kind::Color, parameters.BackBufferWidth,
+                    parameters.BackBufferHeight, D3DFMT_X8R8G8B8, samples, D3DUSAGE_RENDERTARGET);
+    renderTarget_ = backBuffer_;
+    renderTarget_->AddRef();
+    autoDepth_ = parameters.EnableAutoDepthStencil &&
+                 internalFormat(parameters.AutoDepthStencilFormat) != 0 &&
+                 (parameters.AutoDepthStencilFormat == D3DFMT_D24S8 ||
+                  parameters.AutoDepthStencilFormat == D3DFMT_D24X8);
+    if (autoDepth_) {
+        depthStencil_ =
+            new Surface(context_, Surface::Kind::DepthStencil, parameters.BackBufferWidth,
+                        parameters.BackBufferHeight, parameters.AutoDepthStencilFormat,
+                        backBuffer_->samples(), D3DUSAGE_DEPTHSTENCIL);
+    }
+    targetDirty_ = true;
+}
+
+void Device::resetStates() {
+    // Direct3D 9's initial render states.
+    states_.fill(0);
+    states_[D3DRS_ZENABLE] = autoDepth_ ? D3DZB_TRUE : D3DZB_FALSE;
+    states_[D3DRS_ZWRITEENABLE] = TRUE;
+    states_[D3DRS_ZFUNC] = D3DCMP_LESSEQUAL;
+    states_[D3DRS_SRCBLEND] = D3DBLEND_ONE;
+    states_[D3DRS_DESTBLEND] = D3DBLEND_ZERO;
+    states_[D3DRS_BLENDOP] = D3DBLENDOP_ADD;
+    states_[D3DRS_CULLMODE] = D3DCULL_CCW;
+    states_[D3DRS_ALPHABLENDENABLE] = FALSE;
+    states_[D3DRS_STENCILENABLE] = FALSE;
+    states_[D3DRS_STENCILFAIL] = D3DSTENCILOP_KEEP;
+    states_[D3DRS_STENCILZFAIL] = D3DSTENCILOP_KEEP;
+    states_[D3DRS_STENCILPASS] = D3DSTENCILOP_KEEP;
+    states_[D3DRS_STENCILFUNC] = D3DCMP_ALWAYS;
+    states_[D3DRS_STENCILREF] = 0;
+    states_[D3DRS_STENCILMASK] = 0xFFFFFFFF;
+    states_[D3DRS_STENCILWRITEMASK] = 0xFFFFFFFF;
+    states_[D3DRS_COLORWRITEENABLE] = 0xF;
+    applyDepth();
+    applyBlendFunction();
+    applyStencil();
+    applyColorMask();
+    applyState(D3DRS_ALPHABLENDENABLE);
+    applyState(D3DRS_CULLMODE);
+}
+
+HRESULT Device::Reset(D3DPRESENT_PARAMETERS* parameters) {
+    if (!parameters || parameters->BackBufferWidth == 0 || parameters->BackBufferHeight == 0 ||
+        !validSize(parameters->BackBufferWidth, parameters->BackBufferHeight) || inScene_) {
+        return D3DERR_INVALIDCALL;
+    }
+    context_->makeCurrent();
+    if (depthStencil_) {
+        depthStencil_->Release();
+        depthStencil_ = nullptr;
+    }
+    if (presentResolve_) {
+        presentResolve_->Release();
+        presentResolve_ = nullptr;
+    }
+    renderTarget_->Release();
+    backBuffer_->Release();
+    makeBackBuffer(*parameters);
+    resetStates();
+    return D3D_OK;
+}
 
 bool Device::validSize(UINT width, UINT height) const {
     return width > 0 && height > 0 && width <= maxTextureSize_ && height <= maxTextureSize_;
@@ -290,7 +325,7 @@ HRESULT Device::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format,
     if (!validSize(width, height) || (format != D3DFMT_A8R8G8B8 && format != D3DFMT_X8R8G8B8)) {
         return D3DERR_INVALIDCALL;
     }
-    if (!validSamples(multiSample)) {
+    if (!validSamples(format, multiSample)) {
         return D3DERR_NOTAVAILABLE;
     }
     *surface = new Surface(context_, Surface::Kind::Color, width, height, format, multiSample,
@@ -309,7 +344,7 @@ HRESULT Device::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT for
     if (!validSize(width, height) || (format != D3DFMT_D24S8 && format != D3DFMT_D24X8)) {
         return D3DERR_INVALIDCALL;
     }
-    if (!validSamples(multiSample)) {
+    if (!validSamples(format, multiSample)) {
         return D3DERR_NOTAVAILABLE;
     }
     *surface = new Surface(context_, Surface::Kind::DepthStencil, width, height, format,
@@ -883,15 +918,24 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const RGNDATA*) {
                           GL_NEAREST);
         source = presentResolve_;
     }
+    // A back buffer smaller than the window is stretched over all of it.
+    GLint windowWidth = width, windowHeight = height;
+    SDL_GL_GetDrawableSize(context_->window, &windowWidth, &windowHeight);
+    if (windowWidth <= 0 || windowHeight <= 0) {
+        windowWidth = width;
+        windowHeight = height;
+    }
+    bool sameSize = windowWidth == width && windowHeight == height;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, context_->framebuffer(source, nullptr));
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glDisable(GL_SCISSOR_TEST);
     // The back buffer's first row is the top of the picture, as in
     // Direct3D; the window's first row is its bottom.
-    glBlitFramebuffer(0, 0, width, height, 0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBlitFramebuffer(0, 0, width, height, 0, windowHeight, windowWidth, 0, GL_COLOR_BUFFER_BIT,
+                      sameSize ? GL_NEAREST : GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (presentHook) {
-        presentHook(width, height);
+        presentHook(windowWidth, windowHeight);
     }
     SDL_GL_SwapWindow(context_->window);
     return D3D_OK;

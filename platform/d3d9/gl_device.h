@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,11 @@ class Texture;
 // GL either, so blending reads its destination alpha as 1 and sampling it
 // gives alpha 1, as Direct3D does.
 GLenum internalFormat(D3DFORMAT format);
+
+// The sample counts the driver gives a multisampled renderbuffer of this GL
+// format, exactly as it reports them (largest first); single-sampled storage
+// is always possible and not listed. Needs a current context.
+std::vector<int> renderbufferSampleCounts(GLenum internalFormat);
 
 // A colour or depth-stencil surface: a renderbuffer of its own, or one
 // level of a texture. A texture's level shares the texture's reference
@@ -50,6 +56,8 @@ class Surface final : public IDirect3DSurface9 {
     DWORD usage() const { return usage_; }
     bool hasStencil() const { return format_ == D3DFMT_D24S8; }
     Texture* container() const { return container_; }
+    // The surface's own renderbuffer; 0 for a texture level.
+    GLuint renderbuffer() const { return renderbuffer_; }
     // Attaches the surface to the bound draw framebuffer.
     void attach(GLenum target, GLenum attachment) const;
     // A single-sampled copy of a colour surface (multisampled ones resolved).
@@ -223,6 +231,7 @@ class Device final : public RefCounted<IDirect3DDevice9>, public d3dx::DeviceBac
     HRESULT EndScene() override;
     HRESULT Present(const RECT* sourceRect, const RECT* destRect, HWND destWindowOverride,
                     const RGNDATA* dirtyRegion) override;
+    HRESULT Reset(D3DPRESENT_PARAMETERS* parameters) override;
 
     // d3dx::DeviceBackend
     HRESULT createEffectFromFile(LPCSTR file, DWORD flags, ID3DXEffect** effect,
@@ -240,6 +249,12 @@ class Device final : public RefCounted<IDirect3DDevice9>, public d3dx::DeviceBac
   private:
     // A side of 1 to the largest texture side.
     bool validSize(UINT width, UINT height) const;
+    // NONE, or a sample count the driver gives the format exactly.
+    bool validSamples(D3DFORMAT format, D3DMULTISAMPLE_TYPE type);
+    // The back buffer and automatic depth surface the parameters ask for.
+    void makeBackBuffer(const D3DPRESENT_PARAMETERS& parameters);
+    // Direct3D 9's initial render states, applied to the context.
+    void resetStates();
     void applyState(D3DRENDERSTATETYPE state);
     void applyBlendFunction();
     void applyStencil();
@@ -256,6 +271,8 @@ class Device final : public RefCounted<IDirect3DDevice9>, public d3dx::DeviceBac
     Surface* depthStencil_ = nullptr;
     bool targetDirty_ = true;
     bool inScene_ = false;
+    bool autoDepth_ = false;
+    std::map<GLenum, std::vector<int>> sampleCounts_;
 
     std::array<DWORD, 256> states_{};
 

@@ -49,6 +49,20 @@ std::vector<std::uint32_t> readSurface(IDirect3DSurface9* surface) {
     return pixels;
 }
 
+int storageSamples(IDirect3DDevice9* device, IDirect3DSurface9* surface) {
+    auto* gl = dynamic_cast<Device*>(device);
+    auto* storage = dynamic_cast<Surface*>(surface);
+    if (!gl || !storage || storage->renderbuffer() == 0) {
+        return -1;
+    }
+    gl->context()->makeCurrent();
+    glBindRenderbuffer(GL_RENDERBUFFER, storage->renderbuffer());
+    GLint samples = -1;
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &samples);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    return samples;
+}
+
 void setClipControlAllowed(bool allowed) {
     clipControlAllowed() = allowed;
 }

@@ -14,6 +14,11 @@ namespace d3d9::gl {
 // resolved first. Empty if the surface is not one of this device's.
 std::vector<std::uint32_t> readSurface(IDirect3DSurface9* surface);
 
+// The sample count the driver gave a surface's own storage
+// (GL_RENDERBUFFER_SAMPLES), or -1 for a texture level or a surface that is
+// not one of this device's.
+int storageSamples(IDirect3DDevice9* device, IDirect3DSurface9* surface);
+
 // The window's picture as the last Present left it, top row first, as
 // 0xAARRGGBB.
 std::vector<std::uint32_t> readWindow(IDirect3DDevice9* device, int* width, int* height);

@@ -32,6 +32,20 @@ GLenum internalFormat(D3DFORMAT format) {
     }
 }
 
+std::vector<int> renderbufferSampleCounts(GLenum internalFormat) {
+    if (internalFormat == 0) {
+        return {};
+    }
+    GLint count = 0;
+    glGetInternalformativ(GL_RENDERBUFFER, internalFormat, GL_NUM_SAMPLE_COUNTS, 1, &count);
+    if (count <= 0) {
+        return {};
+    }
+    std::vector<GLint> samples(static_cast<std::size_t>(count));
+    glGetInternalformativ(GL_RENDERBUFFER, internalFormat, GL_SAMPLES, count, samples.data());
+    return std::vector<int>(samples.begin(), samples.end());
+}
+
 // ---------------------------------------------------------------- Context
 
 GLuint Context::framebuffer(Surface* color, Surface* depth) {

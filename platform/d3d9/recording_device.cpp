@@ -257,8 +257,13 @@ template class Buffer<IDirect3DIndexBuffer9>;
 // ---- Device ----
 
 Device::Device(std::shared_ptr<State> state, const D3DPRESENT_PARAMETERS& parameters)
-    : Resource(std::move(state), "device", "device"),
-      renderStates_(defaultRenderStates(parameters.EnableAutoDepthStencil)) {
+    : Resource(std::move(state), "device", "device") {
+    start(parameters);
+    state_->device = this;
+}
+
+void Device::start(const D3DPRESENT_PARAMETERS& parameters) {
+    renderStates_ = defaultRenderStates(parameters.EnableAutoDepthStencil);
     UINT width = parameters.BackBufferWidth;
     UINT height = parameters.BackBufferHeight;
     backBuffer_ = new Surface(state_, Surface::Role::BackBuffer,
@@ -276,7 +281,31 @@ Device::Device(std::shared_ptr<State> state, const D3DPRESENT_PARAMETERS& parame
             "autoDepth");
     }
     viewport_ = Viewport{0, 0, width, height, 0.0f, 1.0f};
-    state_->device = this;
+}
+
+HRESULT Device::Reset(D3DPRESENT_PARAMETERS* parameters) {
+    bool valid =
+        parameters && !inScene_ &&
+        validSize(parameters->BackBufferWidth, parameters->BackBufferHeight) &&
+        supportsSamples(parameters->MultiSampleType) &&
+        (!parameters->EnableAutoDepthStencil || isDepthFormat(parameters->AutoDepthStencilFormat));
+    HRESULT result = state_->record(this, "Reset", {text::presentParameters(parameters)},
+                                    valid ? D3D_OK : D3DERR_INVALIDCALL);
+    if (FAILED(result)) {
+        return result;
+    }
+    state_->presentParameters = *parameters;
+    auto drop = [](Surface*& surface) {
+        if (surface) {
+            surface->release();
+            surface = nullptr;
+        }
+    };
+    drop(depthStencil_);
+    drop(renderTarget_);
+    drop(backBuffer_);
+    start(*parameters);
+    return D3D_OK;
 }
 
 Device::~Device() {

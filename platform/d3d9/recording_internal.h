@@ -230,6 +230,7 @@ class Device final : public Resource<IDirect3DDevice9>, public d3dx::DeviceBacke
     HRESULT EndScene() override;
     HRESULT Present(const RECT* sourceRect, const RECT* destRect, HWND destWindowOverride,
                     const RGNDATA* dirtyRegion) override;
+    HRESULT Reset(D3DPRESENT_PARAMETERS* parameters) override;
 
     HRESULT createEffectFromFile(LPCSTR file, DWORD flags, ID3DXEffect** effect,
                                  ID3DXBuffer** errors) override;
@@ -251,6 +252,9 @@ class Device final : public Resource<IDirect3DDevice9>, public d3dx::DeviceBacke
 
   private:
     bool supportsSamples(D3DMULTISAMPLE_TYPE type) const;
+    // The back buffer, automatic depth surface, render states and viewport
+    // of a new device with these parameters.
+    void start(const D3DPRESENT_PARAMETERS& parameters);
 
     std::map<DWORD, DWORD> renderStates_;
     Surface* backBuffer_ = nullptr;

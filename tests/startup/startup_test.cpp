@@ -1,5 +1,6 @@
 // The program run as a real process with no display and a silent sound
 // device: its exit codes, messages and files on each way start-up can go.
+#include "d3d9_api.h"
 #include "mp3.h"
 
 #include <gmock/gmock.h>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
@@ -136,6 +138,42 @@ TEST_F(StartupTest, BadOptionsAreRefusedWithOneLine) {
 // Edit mode: at the end of the music the show pauses instead of ending, and
 // only Escape ends it; track sources it cannot use are reported once while
 // the show runs on.
+// What the graphics driver lacks is refused as a bad option is: one line
+// naming what it gives, exit code 2, before anything is opened.
+TEST_F(StartupTest, ChoicesTheDriverCannotGiveAreRefusedWithOneLine) {
+    std::vector<std::string> arguments = {"--mode 640x360 --windowed --quality best",
+                                          "--mode 640x360 --windowed --quality"};
+    IDirect3D9* adapter = d3d9::createOpenGL();
+    ASSERT_NE(adapter, nullptr);
+    int lacking = 0;
+    for (int count = 2; count <= 16 && lacking == 0; count += 2) {
+        for (D3DFORMAT format : {D3DFMT_X8R8G8B8, D3DFMT_D24S8}) {
+            if (FAILED(adapter->CheckDeviceMultiSampleType(
+                    D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, format, TRUE,
+                    static_cast<D3DMULTISAMPLE_TYPE>(count), nullptr))) {
+                lacking = count;
+            }
+        }
+    }
+    adapter->Release();
+    if (lacking != 0) {
+        arguments.push_back("--mode 640x360 --windowed --multisample " + std::to_string(lacking));
+    }
+    writeSoundtrack();
+    for (const std::string& line : arguments) {
+        SCOPED_TRACE(line);
+        Outcome outcome = run(line);
+        EXPECT_EQ(outcome.exitCode, 2);
+        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+        EXPECT_THAT(outcome.err, HasSubstr("--help"));
+        EXPECT_THAT(outcome.out, Not(HasSubstr("loading complete")));
+        EXPECT_FALSE(fs::exists(dir / "lol.txt"));
+    }
+    if (lacking != 0) {
+        EXPECT_THAT(run(arguments.back()).err, HasSubstr("the graphics driver gives 0"));
+    }
+}
+
 TEST_F(StartupTest, EditModePausesAtTheEndAndEndsOnEscape) {
     writeSoundtrack();
     std::ofstream(dir / "show.tracks") << "track 0_part\n0 0 step\n";

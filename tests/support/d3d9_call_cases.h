@@ -24,7 +24,7 @@ class Surfaces {
         Target,       // a render-target surface
         TargetLevel,  // level 0 of a render-target texture
         PlainLevel,   // level 0 of an ordinary (managed) texture
-        Multisampled, // a render-target surface with 2 samples
+        Multisampled, // a render-target surface with 4 samples (every GL 3.3 driver has 4)
         Depth,        // D24S8
         DepthNoStencil,
     };
@@ -42,7 +42,7 @@ class Surfaces {
                                         &plainTexture_, nullptr),
                   D3D_OK);
         ASSERT_EQ(plainTexture_->GetSurfaceLevel(0, &at(PlainLevel)), D3D_OK);
-        ASSERT_EQ(device->CreateRenderTarget(16, 16, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_2_SAMPLES, 0,
+        ASSERT_EQ(device->CreateRenderTarget(16, 16, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_4_SAMPLES, 0,
                                              FALSE, &at(Multisampled), nullptr),
                   D3D_OK);
         ASSERT_EQ(device->CreateDepthStencilSurface(16, 16, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0,

@@ -27,6 +27,12 @@ ShowSession::ShowSession(std::uint32_t width, std::uint32_t height,
         displaySettings.fullscreen = false;
         displaySettings.vsync = false;
         displaySettings.ms = multisample;
+        // A count the driver lacks would be silently rounded up, or refused
+        // by every render texture: refused here, in one line.
+        if (!multisampleAvailable(multisample)) {
+            throw std::runtime_error("--multisample " + std::to_string(multisample) +
+                                     " is not available here");
+        }
         computeRenderArea();
         if (!display_.openWindow()) {
             throw std::runtime_error("the window or the device could not be made");
