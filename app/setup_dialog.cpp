@@ -11,6 +11,8 @@
 
 std::int32_t modeIndexByEntry[modeTableSize];
 int modeEntryCount = 0;
+int multisampleRowByLine[9] = {};
+int multisampleLineCount = 0;
 std::optional<SetupChoices> presetChoices;
 
 const MultisampleRow multisampleRows[9] = {
@@ -123,16 +125,19 @@ void initDialog(HWND dialog) {
     }
     send(dialog, idResolutionList, CB_SETCURSEL, static_cast<WPARAM>(defaultLine));
 
-    int lastSupported = 0;
+    // Every type the driver gives is offered, the ones it lacks left out (a
+    // driver may give 4 samples but not 2). 2x is preselected as before when
+    // it is there with more beyond it, never a costlier type in its place.
+    multisampleLineCount = 0;
     for (int row = 0; row < 9; ++row) {
         if (!multisampleAvailable(multisampleRows[row].type)) {
-            break;
+            continue;
         }
         send(dialog, idMultisampleList, CB_ADDSTRING, 0,
              reinterpret_cast<LPARAM>(multisampleRows[row].text));
-        lastSupported = row;
+        multisampleRowByLine[multisampleLineCount++] = row;
     }
-    send(dialog, idMultisampleList, CB_SETCURSEL, lastSupported >= 2 ? 1 : 0);
+    send(dialog, idMultisampleList, CB_SETCURSEL, lastSupportedMultisampleRow() >= 2 ? 1 : 0);
 
     for (const auto& row : aspectRows) {
         send(dialog, idAspectList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.text));
@@ -169,8 +174,9 @@ void run(HWND dialog) {
     auto aspect = static_cast<int>(send(dialog, idAspectList, CB_GETCURSEL));
     displaySettings.ratio = aspectRows[aspect >= 0 && aspect < 3 ? aspect : 0].ratio;
     auto multisample = static_cast<int>(send(dialog, idMultisampleList, CB_GETCURSEL));
-    displaySettings.ms = multisample >= 0 && multisample < 9 ? multisampleRows[multisample].type
-                                                             : D3DMULTISAMPLE_NONE;
+    displaySettings.ms = multisample >= 0 && multisample < multisampleLineCount
+                             ? multisampleRows[multisampleRowByLine[multisample]].type
+                             : D3DMULTISAMPLE_NONE;
     auto quality = static_cast<int>(send(dialog, idQualityList, CB_GETCURSEL));
     qualityChoice =
         quality >= 0 && quality < qualityRowCount ? qualityRows[quality].quality : Quality::Auto;

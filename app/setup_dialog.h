@@ -26,6 +26,9 @@ constexpr int idQualityList = 1018;
 constexpr int modeTableSize = 200;
 extern std::int32_t modeIndexByEntry[modeTableSize];
 extern int modeEntryCount;
+// The multisampling table's row shown on each line of the dialog's list.
+extern int multisampleRowByLine[9];
+extern int multisampleLineCount;
 
 struct MultisampleRow {
     D3DMULTISAMPLE_TYPE type;

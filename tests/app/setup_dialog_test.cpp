@@ -100,23 +100,40 @@ TEST_F(SetupDialogTest, NoModesShowsTheBoxAndLeavesTheListsEmpty) {
     EXPECT_FALSE(win32::dialogEnded(dialog));
 }
 
-TEST_F(SetupDialogTest, MultisamplingListStopsAtTheFirstUnsupportedType) {
+// The list offers what the driver gives, gaps and all; 2x is preselected
+// only when it is there with more beyond it, and the line run chooses is the
+// type it shows.
+TEST_F(SetupDialogTest, MultisamplingListOffersEverySupportedType) {
     struct Case {
         std::vector<int> supported;
-        std::size_t lines;
+        std::vector<std::string> lines;
         int preselected;
     };
-    for (const Case& c : {Case{{0, 2, 4, 8}, 3, 1}, Case{{0, 2}, 2, 0}, Case{{0}, 1, 0},
-                          Case{{0, 2, 4, 6, 8, 10, 12, 14, 16}, 9, 1}}) {
-        SCOPED_TRACE(c.lines);
+    const Case cases[] = {
+        {{0, 2, 4, 8},
+         {"No Multisampling", "2x Multisampling", "4x Multisampling", "8x Multisampling"},
+         1},
+        {{0, 2}, {"No Multisampling", "2x Multisampling"}, 0},
+        {{0}, {"No Multisampling"}, 0},
+        // llvmpipe: 4 samples and no 2.
+        {{0, 4}, {"No Multisampling", "4x Multisampling"}, 0},
+        {{0, 2, 4, 6, 8, 10, 12, 14, 16},
+         {"No Multisampling", "2x Multisampling", "4x Multisampling", "6x Multisampling",
+          "8x Multisampling", "10x Multisampling", "12x Multisampling", "14x Multisampling",
+          "16x Multisampling"},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines.size());
         adapter.modes = {mode(800, 600)};
         adapter.supportedSamples = c.supported;
         open();
-        auto items = win32::comboItems(dialog, idMultisampleList);
-        ASSERT_EQ(items.size(), c.lines);
-        EXPECT_EQ(items[0], "No Multisampling");
-        EXPECT_EQ(items.back(), multisampleRows[c.lines - 1].text);
+        EXPECT_EQ(win32::comboItems(dialog, idMultisampleList), c.lines);
         EXPECT_EQ(selected(idMultisampleList), c.preselected);
+        // The last line runs with the last type given.
+        SendDlgItemMessageA(dialog, idMultisampleList, CB_SETCURSEL, c.lines.size() - 1, 0);
+        press(idRun);
+        EXPECT_EQ(static_cast<int>(displaySettings.ms), c.supported.back());
         win32::destroyHeadlessDialog(dialog);
         dialog = nullptr;
     }
