@@ -210,7 +210,7 @@ double timedFrame(ShowSession& show, double seconds, double* cpu = nullptr) {
 struct Sample {
     double time;
     FrameChoice choice;
-    double cold, warm, cpu;
+    double cold, warm, cpu, played;
 };
 
 int runTable(ShowSession& show, const Options& options) {
@@ -222,7 +222,7 @@ int runTable(ShowSession& show, const Options& options) {
         if (t > end) {
             break;
         }
-        samples.push_back({t, {}, 0, 0, 0});
+        samples.push_back({t, {}, 0, 0, 0, 0});
     }
     if (samples.empty()) {
         throw std::runtime_error("no show time in the range");
@@ -257,6 +257,25 @@ int runTable(ShowSession& show, const Options& options) {
             sample.warm = round == 0 ? ms : std::min(sample.warm, ms);
             sample.cpu = round == 0 ? cpu : std::min(sample.cpu, cpu);
         }
+    }
+
+    // As the player's loop runs: frame after frame with no wait for the
+    // rasteriser between them, so one frame's drawing overlaps the last
+    // one's rasterising; each frame counts from the end of the previous
+    // Present to the end of its own. This is the rhythm a viewer sees.
+    glFinish();
+    auto previous = Clock::now();
+    for (auto& sample : samples) {
+        show.render(sample.time);
+        sample.played = msSince(previous);
+        previous = Clock::now();
+    }
+    glFinish();
+    std::map<int, std::vector<double>> playedByPart;
+    std::vector<double> allPlayed;
+    for (const auto& sample : samples) {
+        playedByPart[sample.choice.part].push_back(sample.played);
+        allPlayed.push_back(sample.played);
     }
 
     struct Group {
@@ -323,6 +342,20 @@ int runTable(ShowSession& show, const Options& options) {
                      row.s.n, row.s.median, row.s.p95, row.s.worst, row.cpu, filters.c_str(),
                      overlays.c_str());
     }
+
+    std::fprintf(out, "\nplayed frames, ms (back to back, as the player presents them)\n");
+    std::fprintf(out, "%-6s %6s %8s %8s %8s\n", "part", "frames", "median", "p95", "worst");
+    for (int part : {1, 2, 3, 4, 5, 0}) {
+        auto found = playedByPart.find(part);
+        if (found != playedByPart.end()) {
+            const Stats st = stats(found->second);
+            std::fprintf(out, "%-6s %6zu %8.2f %8.2f %8.2f\n", partName(part).c_str(), st.n,
+                         st.median, st.p95, st.worst);
+        }
+    }
+    const Stats playedAll = stats(allPlayed);
+    std::fprintf(out, "%-6s %6zu %8.2f %8.2f %8.2f\n", "all", playedAll.n, playedAll.median,
+                 playedAll.p95, playedAll.worst);
 
     std::fprintf(out, "\nby part/filter\n");
     std::fprintf(out, "%-6s %6s %8s %8s %8s %8s\n", "part", "frames", "median", "p95", "worst",
