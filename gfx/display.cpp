@@ -97,9 +97,12 @@ bool D3D9Display::createDevice(HWND window) {
         MessageBoxA(NULL, "CreateDevice", "Error::D3D9Init", MB_OK);
         return false;
     }
-    if (FAILED(device->CreateDepthStencilSurface(
-            displaySettings.screenWidth, displaySettings.screenHeight, D3DFMT_D24X8,
-            D3DMULTISAMPLE_NONE, 0, TRUE, &depthSurface, NULL))) {
+    return attachDepthSurface(displaySettings.screenWidth, displaySettings.screenHeight);
+}
+
+bool D3D9Display::attachDepthSurface(UINT width, UINT height) {
+    if (FAILED(device->CreateDepthStencilSurface(width, height, D3DFMT_D24X8, D3DMULTISAMPLE_NONE,
+                                                 0, TRUE, &depthSurface, NULL))) {
         MessageBoxA(NULL, "CreateDepthStencilSurface", "Error::D3D9Init", MB_OK);
         return false;
     }
@@ -126,16 +129,7 @@ bool D3D9Display::setRenderScale(float scale) {
         MessageBoxA(NULL, "Reset", "Error::D3D9Init", MB_OK);
         return false;
     }
-    if (FAILED(device->CreateDepthStencilSurface(width, height, D3DFMT_D24X8, D3DMULTISAMPLE_NONE,
-                                                 0, TRUE, &depthSurface, NULL))) {
-        MessageBoxA(NULL, "CreateDepthStencilSurface", "Error::D3D9Init", MB_OK);
-        return false;
-    }
-    if (FAILED(device->SetDepthStencilSurface(depthSurface))) {
-        MessageBoxA(NULL, "SetDepthStencilSurface", "Error::D3D9Init", MB_OK);
-        return false;
-    }
-    return true;
+    return attachDepthSurface(width, height);
 }
 
 void D3D9Display::release() {

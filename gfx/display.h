@@ -54,4 +54,8 @@ struct D3D9Display {
     // else may hold the back buffer. False after a message box.
     bool setRenderScale(float scale);
     void release();
+
+  private:
+    // Makes the depth surface of a back buffer this size and sets it.
+    bool attachDepthSurface(UINT width, UINT height);
 };
