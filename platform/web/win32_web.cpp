@@ -793,7 +793,8 @@ void ExitProcess(UINT code) {
 // The modal dialog.
 
 INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND, DLGPROC procedure, LPARAM initParam) {
-    // Only numbered templates exist (MAKEINTRESOURCE).
+    // Only numbered templates exist (MAKEINTRESOURCE); the page has room
+    // for one form at a time.
     const auto name = reinterpret_cast<std::uintptr_t>(templateName);
     if (procedure == nullptr || name > 0xFFFF || dialogRunning) {
         return -1;
@@ -813,7 +814,10 @@ INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND, DLGPROC procedure,
         drawPictures(*dialog);
         procedure(dialog, WM_INITDIALOG, 0, initParam);
         while (!dialog->ended) {
-            jsDialogRender(describe(*dialog, run).c_str());
+            // A page that took the form's place away can never answer.
+            if (jsDialogRender(describe(*dialog, run).c_str()) == 0) {
+                break;
+            }
             jsDialogWait();
             win32::noteYielded();
             int id = 0, code = 0, value = 0;
@@ -822,7 +826,7 @@ INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND, DLGPROC procedure,
             }
         }
         dialogRunning = false;
-        result = dialog->result;
+        result = dialog->ended ? dialog->result : -1;
     }
     jsDialogClose();
     win32::detail::unregisterHandle(dialog);

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Serves the built check page on 127.0.0.1, opens it in headless Chromium with
-?drive=1, waits for the report the page posts to /result, and compares it with
-what the page's Win32 calls must do. Exit code 0 when everything matched."""
+?drive=1 for each check program, waits for the report the page posts to
+/result, and compares it with what the page's Win32 calls must do. Exit code 0
+when everything matched."""
 import argparse
 import http.server
 import shutil
@@ -49,6 +50,31 @@ EXPECTED = [
     "finish: exit",
 ]
 
+# The show's setup dialog: the lists its procedure fills from the adapter's
+# modes and multisample types, then a choice in each list, Vsync off and Run.
+SETUP_EXPECTED = [
+    "title: vellumir_zestro",
+    "list:  1:  640x 480@60Hz |  2:  800x 600@60Hz |  3: 1280x 720@60Hz |  4: 1920x1080@75Hz"
+    " selected 1",
+    "list: No Multisampling | 2x Multisampling | 4x Multisampling selected 1",
+    "list: 4:3 | 16:10 | 16:9 selected 2",
+    "list: Automatic | Full | High (3/4) | Medium (1/2) | Low (3/8) | Lowest (1/4) selected 0",
+    "checks: true true",
+    "picture: 125x200",
+    "resumeAudio",
+    "out: dismode to udse = 3   off = 2  4",
+    "out: screen = 1280x720@60",
+    "out: render = 1280x648",
+    "out: offset = 36",
+    "out: ratio  = 1.600000",
+    "out: ms = 4",
+    "out: run 1 fullscreen 1 vsync 0 quality medium",
+    "out: lol.txt: screen = 1280x720@60",
+    "out: lol.txt: ms = 4",
+    "exit: 0",
+    "finish: exit",
+]
+
 # Every key the page pressed, in order, as the program must see it: (virtual-key
 # code, repeat flag); keys the desktop pump cannot name give nothing.
 KEYS = [
@@ -71,15 +97,33 @@ PREVENTED = ["prevented: " + code for code in (
     "PageDown", "Home", "End")]
 
 
-def check(report):
-    lines = report.splitlines()
+def in_order(lines, expected):
     problems = []
     at = 0
-    for line in EXPECTED:
+    for line in expected:
         try:
             at = lines.index(line, at) + 1
         except ValueError:
             problems.append("missing (in this order): " + line)
+    return problems
+
+
+def unexpected(lines):
+    return ["unexpected: " + line for line in lines
+            if line.startswith(("page error", "timeout", "err: "))]
+
+
+def check_setup(report):
+    lines = report.splitlines()
+    problems = in_order(lines, SETUP_EXPECTED) + unexpected(lines)
+    if lines.count("resumeAudio") != 1:
+        problems.append("resumeAudio seen %d times, expected once" % lines.count("resumeAudio"))
+    return problems
+
+
+def check(report):
+    lines = report.splitlines()
+    problems = in_order(lines, EXPECTED)
     keys = [line for line in lines if line.startswith("out: key ")]
     if keys != KEY_LINES:
         problems.append("keys seen:\n  " + "\n  ".join(keys) + "\nexpected:\n  " +
@@ -90,9 +134,10 @@ def check(report):
     for once in ("event: escape {}", "resumeAudio"):
         if lines.count(once) != 1:
             problems.append("%r seen %d times, expected once" % (once, lines.count(once)))
-    problems += ["unexpected: " + line for line in lines
-                 if line.startswith(("page error", "timeout", "err: "))]
-    return problems
+    return problems + unexpected(lines)
+
+
+PROGRAMS = {"check": check, "setup": check_setup}
 
 
 def main():
@@ -100,6 +145,7 @@ def main():
     parser.add_argument("folder", help="the folder holding check.html, check.js and check.wasm")
     parser.add_argument("--browser", default=shutil.which("chromium") or "chromium")
     parser.add_argument("--timeout", type=float, default=60.0)
+    parser.add_argument("--verbose", action="store_true", help="print every report")
     args = parser.parse_args()
 
     reports = []
@@ -123,36 +169,42 @@ def main():
                               ".js": "text/javascript"}
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
-    url = "http://127.0.0.1:%d/check.html?drive=1" % server.server_address[1]
-
-    with tempfile.TemporaryDirectory() as profile:
-        browser = subprocess.Popen(
-            [args.browser, "--headless=new", "--no-sandbox", "--no-first-run",
-             "--user-data-dir=" + profile, "--use-angle=swiftshader",
-             "--enable-unsafe-swiftshader", url],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        try:
-            arrived.wait(args.timeout)
-        finally:
-            browser.terminate()
+    failed = 0
+    for program, judge in PROGRAMS.items():
+        url = "http://127.0.0.1:%d/check.html?drive=1&program=%s" % (server.server_address[1],
+                                                                      program)
+        reports.clear()
+        arrived.clear()
+        with tempfile.TemporaryDirectory() as profile:
+            browser = subprocess.Popen(
+                [args.browser, "--headless=new", "--no-sandbox", "--no-first-run",
+                 "--user-data-dir=" + profile, "--use-angle=swiftshader",
+                 "--enable-unsafe-swiftshader", url],
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             try:
-                browser.wait(10)
-            except subprocess.TimeoutExpired:
-                browser.kill()
-                browser.wait()
+                arrived.wait(args.timeout)
+            finally:
+                browser.terminate()
+                try:
+                    browser.wait(10)
+                except subprocess.TimeoutExpired:
+                    browser.kill()
+                    browser.wait()
+        if not reports:
+            print("FAIL %s: no report from the page within %.0f s (%s)" %
+                  (program, args.timeout, url))
+            failed += 1
+            continue
+        problems = judge(reports[0])
+        if problems or args.verbose:
+            print(reports[0])
+        if problems:
+            print("FAIL %s:\n%s" % (program, "\n".join(problems)))
+            failed += 1
+        else:
+            print("PASS %s" % program)
     server.shutdown()
-
-    if not reports:
-        print("FAIL: no report from the page within %.0f s (%s)" % (args.timeout, url))
-        return 1
-    report = reports[0]
-    problems = check(report)
-    if problems:
-        print(report)
-        print("FAIL:\n" + "\n".join(problems))
-        return 1
-    print("PASS: %d expected lines, %d keys" % (len(EXPECTED), len(KEYS)))
-    return 0
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":
