@@ -14,6 +14,9 @@ import threading
 # Lines the report must hold, in this order (other lines may come between).
 EXPECTED = [
     "out: unknown template -1",
+    "out: init 41",
+    "event: escape {}",
+    "out: first dialog 0",
     "out: init 42",
     "title: check <dialog> & form",
     'legends: Resolution | Detail "<i>"',
@@ -131,9 +134,9 @@ def check(report):
     prevented = [line for line in lines if line.startswith("prevented: ")]
     if prevented != PREVENTED:
         problems.append("prevented: %s, expected %s" % (prevented, PREVENTED))
-    for once in ("event: escape {}", "resumeAudio"):
-        if lines.count(once) != 1:
-            problems.append("%r seen %d times, expected once" % (once, lines.count(once)))
+    for line, count in (("event: escape {}", 2), ("resumeAudio", 1), ("out: init 42", 1)):
+        if lines.count(line) != count:
+            problems.append("%r seen %d times, expected %d" % (line, lines.count(line), count))
     return problems + unexpected(lines)
 
 

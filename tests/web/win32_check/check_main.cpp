@@ -113,6 +113,10 @@ int main() {
     std::printf("unknown template %d\n",
                 static_cast<int>(DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCE(99),
                                                  nullptr, procedure, 0)));
+    // Left with Escape by the page, then worked and left with Enter.
+    std::printf("first dialog %d\n", static_cast<int>(DialogBoxParamA(GetModuleHandleA(nullptr),
+                                                                      MAKEINTRESOURCE(kTemplate),
+                                                                      nullptr, procedure, 41)));
     const INT_PTR result = DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCE(kTemplate),
                                            nullptr, procedure, 42);
     std::printf("dialog result %d\n", static_cast<int>(result));
