@@ -11,7 +11,6 @@
 #include <emscripten/html5.h>
 
 #include <cstdio>
-#include <cstring>
 #include <deque>
 #include <iostream>
 #include <optional>
