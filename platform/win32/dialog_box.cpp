@@ -1,7 +1,6 @@
 // The modal dialog: a template's controls drawn with Dear ImGui in a window of
 // their own, with the keyboard and notification behaviour of a Windows
 // dialog box.
-#include "png_decode.h"
 #include "win32_internal.h"
 
 #include <SDL.h>
