@@ -48,7 +48,8 @@ EM_JS(int, jsOpen, (int rate), {
         lastCurrentAt : performance.now(),
         fallback : false,
         fallbackBase : 0,
-        fallbackAt : 0
+        fallbackAt : 0,
+        runningSince : 0
     };
     A.clock = function() {
         var now = performance.now();
@@ -72,8 +73,10 @@ EM_JS(int, jsOpen, (int rate), {
             return A.lastClock;
         }
         var heard = A.lastClock;
-        if (ctx.state == "running") {
-            var stamp = ctx.getOutputTimestamp();
+        var stamp = ctx.getOutputTimestamp();
+        // Right after a resume the timestamp can still be one from before the
+        // suspension; extrapolating it would jump ahead.
+        if (ctx.state == "running" && stamp.performanceTime >= A.runningSince) {
             heard = stamp.contextTime + Math.max(0, now - stamp.performanceTime) / 1000;
             heard = Math.min(heard, current);
         }
@@ -97,6 +100,7 @@ EM_JS(int, jsOpen, (int rate), {
     // A resumed context takes a moment to move its clock; that is no stall.
     A.ctx.onstatechange = function() {
         A.lastCurrentAt = performance.now();
+        A.runningSince = A.lastCurrentAt;
     };
     Module["resumeAudio"] = function() {
         return A.ctx.resume();

@@ -50,6 +50,7 @@ EM_JS(void, logClocks, (const char* label, double position), {
 });
 
 EM_JS(double, nowMs, (), { return performance.now(); });
+EM_JS(double, outputLatency, (), { return Module["zestroAudio"].ctx.outputLatency; });
 
 double seconds(HSTREAM stream) {
     return BASS_ChannelBytes2Seconds(stream, BASS_ChannelGetPosition(stream));
@@ -281,11 +282,14 @@ void checkPlaying() {
     Trace run = trace(stream, 800, "playing", true);
     const double elapsed = (run.lastMs - start) / 1000.0;
     check(!settle.backwards && !run.backwards, "the position never runs backwards");
-    // The heard position trails the time since play by the output latency.
+    // The heard position trails the time since play by the output latency,
+    // once: not less (the rendered time) and not twice.
     const double behind = elapsed - run.last;
-    check(behind > -0.005 && behind < 0.15, "the position follows the audio clock",
-          "%.4f s heard after %.4f s of playing (%.1f ms behind)", run.last, elapsed,
-          behind * 1000);
+    const double latency = outputLatency();
+    check(behind > latency - 0.01 && behind < latency + 0.02,
+          "the position trails the time since play by the output latency",
+          "%.4f s heard after %.4f s of playing: %.1f ms behind, output latency %.1f ms", run.last,
+          elapsed, behind * 1000, latency * 1000);
     const double rate = (run.last - run.first) / ((run.lastMs - run.firstMs) / 1000.0);
     check(std::fabs(rate - 1.0) < 0.05, "the position advances in real time", "rate %.4f", rate);
     check(run.repeats * 10 < run.readings, "the position advances smoothly",
@@ -331,12 +335,59 @@ void checkPlaying() {
     BASS_Free();
 }
 
+EM_ASYNC_JS(void, suspendOutput, (), { await Module["zestroAudio"].ctx.suspend(); });
+EM_ASYNC_JS(void, resumeOutput, (), { await Module["resumeAudio"](); });
+
+// Freezes the context's clock while it stays running, as an output that
+// stopped consuming would.
+EM_JS(void, freezeOutputClock, (), {
+    var ctx = Module["zestroAudio"].ctx;
+    var frozen = ctx.currentTime;
+    var stamp = ctx.getOutputTimestamp();
+    Object.defineProperty(ctx, "currentTime", {get : function() { return frozen; }
+});
+ctx.getOutputTimestamp = function() {
+    return stamp;
+};
+});
+
+void checkClockStates() {
+    BASS_Init(1, 44100, 0, nullptr, nullptr);
+    const HSTREAM stream = BASS_StreamCreateFile(FALSE, "tone44s.mp3", 0, 0, 0);
+    // Before the page's click the context is suspended: the music waits at 0.
+    suspendOutput();
+    BASS_ChannelPlay(stream, FALSE);
+    Trace waiting = trace(stream, 200, "suspended", true);
+    check(waiting.last == 0.0 && BASS_ChannelIsActive(stream) == BASS_ACTIVE_PLAYING,
+          "a suspended output holds the music at 0", "%.4f", waiting.last);
+    resumeOutput();
+    Trace running = trace(stream, 300, "resumed output", true);
+    check(running.first < 0.005 && running.last > 0.15 && running.last < 0.31 && !running.backwards,
+          "the music starts with the output", "%.4f .. %.4f", running.first, running.last);
+
+    // A running context whose clock stands still: after a second the page
+    // clock keeps time, from where the music was.
+    freezeOutputClock();
+    const double before = seconds(stream);
+    Trace stalled = trace(stream, 1600, "stalled", true);
+    check(stalled.last > before + 0.3 && stalled.last < before + 0.65 && !stalled.backwards,
+          "a stalled output clock falls back to the page clock", "%.4f, then %.4f", before,
+          stalled.last);
+    BASS_ChannelSetPosition(stream, BASS_ChannelSeconds2Bytes(stream, 2.0f));
+    Trace sought = trace(stream, 200, "stalled seek", false);
+    check(sought.first >= 2.0 && sought.first < 2.05 && sought.last > 2.1,
+          "a seek on the page clock plays on from there", "%.4f .. %.4f", sought.first,
+          sought.last);
+    BASS_Free();
+}
+
 } // namespace
 
 int main() {
     checkCreation();
     checkDecodeStream();
     checkPlaying();
+    checkClockStates();
     std::printf("%d failures\n", failures);
     return failures == 0 ? 0 : 1;
 }
