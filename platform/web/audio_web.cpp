@@ -297,7 +297,13 @@ struct Library {
     std::map<DWORD, std::unique_ptr<Stream>> streams;
     DWORD nextHandle = firstHandle;
 
-    // The JS side lives in the page and needs no closing at exit.
+    // A program may end without BASS_Free (the show does on its error path);
+    // the page outlives it, so the output is closed here or it plays on.
+    ~Library() {
+        if (initialised) {
+            jsClose();
+        }
+    }
 };
 
 Library& library() {
@@ -500,6 +506,11 @@ HSTREAM createFileStream(BOOL memory, const void* file, DWORD offset, DWORD leng
     stream->decodeOnly = (flags & BASS_STREAM_DECODE) != 0;
     const double decoded = jsDecode(bytes.get(), static_cast<int>(size), header.rate);
     bytes.reset();
+    // Emscripten 3.1.6 resumes from an awaited JS promise outside its exit
+    // check, so a main that returns before the next wait never exits (no
+    // Module.onExit). Resuming once more from a timer puts that right: the
+    // show returns straight after a soundtrack that does not decode.
+    emscripten_sleep(0);
     if (!lib.initialised || lib.generation != generation) {
         jsDrop();
         return failWith<HSTREAM>(BASS_ERROR_INIT, 0);

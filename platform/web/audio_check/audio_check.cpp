@@ -388,6 +388,10 @@ int main() {
     checkDecodeStream();
     checkPlaying();
     checkClockStates();
+    // Ends with a stream playing and no BASS_Free: the page checks that the
+    // output was closed at the exit.
+    BASS_Init(1, 44100, 0, nullptr, nullptr);
+    BASS_ChannelPlay(BASS_StreamCreateFile(FALSE, "tone44s.mp3", 0, 0, 0), FALSE);
     std::printf("%d failures\n", failures);
     return failures == 0 ? 0 : 1;
 }
