@@ -73,7 +73,11 @@ EM_JS(int, jsOpen, (int rate), {
             return A.lastClock;
         }
         var heard = A.lastClock;
-        var stamp = ctx.getOutputTimestamp();
+        // Without output timestamps the rendered time less the latency will do.
+        var stamp = ctx.getOutputTimestamp ? ctx.getOutputTimestamp() : {
+            contextTime : current - (ctx.outputLatency || ctx.baseLatency || 0),
+            performanceTime : now
+        };
         // Right after a resume the timestamp can still be one from before the
         // suspension; extrapolating it would jump ahead.
         if (ctx.state == "running" && stamp.performanceTime >= A.runningSince) {

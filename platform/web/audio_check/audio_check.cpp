@@ -70,6 +70,45 @@ constexpr Fixture fixtures[] = {
     {"tone22s.mp3", 22050, 2, 2.0},
 };
 
+// Makes `new AudioContext` throw, as in a browser without Web Audio, or
+// puts it back.
+EM_JS(void, breakAudioContext, (int broken), {
+    if (!window.realAudioContext) {
+        window.realAudioContext = window.AudioContext;
+    }
+    window.AudioContext = window.realAudioContext;
+    if (broken) {
+        window.AudioContext = function() {
+            throw new Error("no audio here");
+        };
+    }
+});
+
+void checkInit() {
+    struct Refusal {
+        const char* name;
+        int device;
+        DWORD freq;
+        bool noWebAudio;
+        int error;
+    };
+    const Refusal refusals[] = {
+        {"Init refuses an unknown device", 2, 44100, false, BASS_ERROR_DEVICE},
+        {"Init refuses a rate out of range", 1, 500, false, BASS_ERROR_ILLPARAM},
+        {"Init without Web Audio fails with the driver error", 1, 44100, true, BASS_ERROR_DRIVER},
+    };
+    for (const Refusal& refusal : refusals) {
+        breakAudioContext(refusal.noWebAudio);
+        const BOOL opened = BASS_Init(refusal.device, refusal.freq, 0, nullptr, nullptr);
+        const int error = BASS_ErrorGetCode();
+        breakAudioContext(0);
+        check(!opened && error == refusal.error, refusal.name, "result %d error %d", opened, error);
+    }
+    breakAudioContext(1);
+    check(BASS_Init(0, 44100, 0, nullptr, nullptr) && BASS_Free(), "device 0 needs no Web Audio");
+    breakAudioContext(0);
+}
+
 void checkCreation() {
     BASS_Init(1, 44100, BASS_DEVICE_LATENCY, nullptr, nullptr);
     check(!BASS_Init(1, 44100, 0, nullptr, nullptr) && BASS_ErrorGetCode() == BASS_ERROR_ALREADY,
@@ -384,6 +423,7 @@ void checkClockStates() {
 } // namespace
 
 int main() {
+    checkInit();
     checkCreation();
     checkDecodeStream();
     checkPlaying();
