@@ -146,11 +146,21 @@ inline std::optional<std::string> field(const std::string& json, const std::stri
         }
         const char c = json[++i];
         switch (c) {
-        case 'n': value += '\n'; break;
-        case 't': value += '\t'; break;
-        case 'r': value += '\r'; break;
-        case 'b': value += '\b'; break;
-        case 'f': value += '\f'; break;
+        case 'n':
+            value += '\n';
+            break;
+        case 't':
+            value += '\t';
+            break;
+        case 'r':
+            value += '\r';
+            break;
+        case 'b':
+            value += '\b';
+            break;
+        case 'f':
+            value += '\f';
+            break;
         case 'u': {
             const unsigned code = std::stoul(json.substr(i + 1, 4), nullptr, 16);
             i += 4;
@@ -167,7 +177,9 @@ inline std::optional<std::string> field(const std::string& json, const std::stri
             }
             break;
         }
-        default: value += c; break; // \" \\ \/
+        default:
+            value += c;
+            break; // \" \\ \/
         }
     }
     return value;
@@ -241,16 +253,15 @@ class PageRun {
             ADD_FAILURE() << "the server did not start: " << readFile(scratch_ / "server.err");
             return;
         }
-        const std::string url = "http://127.0.0.1:" + std::to_string(port) +
-                                "/index.html?report=1&autoplay=1&" + query;
-        browser_.emplace(std::vector<std::string>{chromium, "--headless=new", "--no-sandbox",
-                                                  "--use-angle=swiftshader",
-                                                  "--enable-unsafe-swiftshader",
-                                                  "--autoplay-policy=no-user-gesture-required",
-                                                  "--no-first-run", "--mute-audio",
-                                                  "--user-data-dir=" + (scratch_ / "profile").string(),
-                                                  url},
-                         scratch_ / "chromium.out", scratch_ / "chromium.err");
+        const std::string url =
+            "http://127.0.0.1:" + std::to_string(port) + "/index.html?report=1&autoplay=1&" + query;
+        browser_.emplace(
+            std::vector<std::string>{chromium, "--headless=new", "--no-sandbox",
+                                     "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+                                     "--autoplay-policy=no-user-gesture-required", "--no-first-run",
+                                     "--mute-audio",
+                                     "--user-data-dir=" + (scratch_ / "profile").string(), url},
+            scratch_ / "chromium.out", scratch_ / "chromium.err");
     }
     ~PageRun() { stop(); }
 
@@ -282,7 +293,13 @@ class PageRun {
         for (const std::string& line : lines()) {
             text += "  " + line.substr(0, 300) + "\n";
         }
-        const std::vector<std::string> err = linesOf(readFile(scratch_ / "chromium.err"));
+        // Without a session bus Chromium complains about it all the time.
+        std::vector<std::string> err;
+        for (const std::string& line : linesOf(readFile(scratch_ / "chromium.err"))) {
+            if (line.find("dbus") == std::string::npos) {
+                err.push_back(line);
+            }
+        }
         text += "chromium's standard error (last lines):\n";
         for (std::size_t i = err.size() > 25 ? err.size() - 25 : 0; i < err.size(); ++i) {
             text += "  " + err[i] + "\n";

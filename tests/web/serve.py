@@ -76,7 +76,7 @@ def make_handler(root, data, report):
                         event["file"] = name
                     except (ValueError, OSError) as error:
                         event["error"] = str(error)
-                    line = json.dumps(event)
+                    line = json.dumps(event, separators=(",", ":"))
                 lines.append(line)
             with lock, open(report, "a", encoding="utf-8") as out:
                 for line in lines:

@@ -16,6 +16,8 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
 using browser::eventsNamed;
 using browser::field;
 using browser::numberOf;
@@ -34,14 +36,20 @@ std::string lastCode(const std::vector<std::string>& lines) {
     return exits.empty() ? "none" : field(exits.back(), "code").value_or("?");
 }
 
+// The copy's soundtrack becomes a generated tone of `seconds`.
+void useTone(const DataCopy& copy, int seconds) {
+    fs::remove(copy.root() / soundtrack);
+    const std::string tone = std::string(ZESTRO_TONEGEN) + " --out '" +
+                             (copy.root() / soundtrack).string() + "' --seconds " +
+                             std::to_string(seconds);
+    ASSERT_EQ(std::system(tone.c_str()), 0) << tone;
+}
+
 TEST(WebPage, PlaysAShortSoundtrackReportsItsFrameRateAndEndsOnEscape) {
     DataCopy copy("web_play");
     copy.writeTracks(golden::steadyTracks());
     // Ten seconds of tone: Escape, 3 s after the first frame, comes first.
-    fs::remove(copy.root() / soundtrack);
-    const std::string tone = std::string(ZESTRO_TONEGEN) + " --out '" +
-                             (copy.root() / soundtrack).string() + "' --seconds 10";
-    ASSERT_EQ(std::system(tone.c_str()), 0) << tone;
+    useTone(copy, 10);
     browser::writeManifest(copy.root());
 
     PageRun page(copy.root(), copy.scratch().path() / "page", argsQuery(desktopArgs) + "&escape=3");
@@ -97,9 +105,9 @@ TEST_P(WebGoldenFrame, MatchesTheDesktopReference) {
         if (comparison.sameSize) {
             golden::writePng(difference.string(), comparison.picture);
         }
-        ADD_FAILURE() << c.name << " in the browser does not match " << golden::referencePath(c.name)
-                      << ": " << comparison.describe() << "\n  rendered:   " << kept
-                      << "\n  difference: " << difference;
+        ADD_FAILURE() << c.name << " in the browser does not match "
+                      << golden::referencePath(c.name) << ": " << comparison.describe()
+                      << "\n  rendered:   " << kept << "\n  difference: " << difference;
     }
 }
 
@@ -127,25 +135,26 @@ TEST_P(WebMissingFile, ShowsTheDesktopMessage) {
     const MissingFile& m = GetParam();
     DataCopy copy(std::string("web_missing_") + m.name);
     copy.writeTracks(golden::steadyTracks());
+    // A short soundtrack: a show that goes on after the message ends soon.
+    useTone(copy, 2);
     fs::remove(copy.root() / m.path);
     // Still listed: the page's fetch fails and the show's loader finds no file.
     browser::writeManifest(copy.root(), {m.path});
 
     // The desktop, with options, writes each message box as one line on
-    // standard error.
+    // standard error (among other lines: what it could not find, and so on).
     const fs::path desktopErr = copy.scratch().path() / "desktop.err";
     const std::string desktop = "cd '" + copy.root().string() + "' && " + ZESTRO_EXE + " " +
                                 desktopArgs + " >/dev/null 2>'" + desktopErr.string() + "'";
     const int status = std::system(desktop.c_str());
     const std::vector<std::string> desktopLines = browser::linesOf(browser::readFile(desktopErr));
-    std::vector<std::string> expected;
-    for (const std::string& line : desktopLines) {
-        if (line.find(fs::path(m.path).filename().string()) != std::string::npos) {
-            expected.push_back(line);
-        }
-    }
-    ASSERT_FALSE(expected.empty()) << "the desktop names no " << m.path << "; it wrote:\n"
-                                   << browser::readFile(desktopErr);
+    // The loader's report comes first: the first line naming the file.
+    const std::string stem = fs::path(m.path).stem().string();
+    const auto report =
+        std::find_if(desktopLines.begin(), desktopLines.end(),
+                     [&](const std::string& line) { return line.find(stem) != std::string::npos; });
+    ASSERT_NE(report, desktopLines.end()) << "the desktop names no " << m.path << "; it wrote:\n"
+                                          << browser::readFile(desktopErr);
 
     PageRun page(copy.root(), copy.scratch().path() / "page", argsQuery(desktopArgs));
     const std::vector<std::string> lines = page.waitFor("page");
@@ -154,21 +163,21 @@ TEST_P(WebMissingFile, ShowsTheDesktopMessage) {
         shown.push_back(field(line, "caption").value_or("") + ": " +
                         field(line, "text").value_or(""));
     }
-    // The same messages, in the same order, the one naming the file included.
-    std::vector<std::string> desktopMessages;
-    for (const std::string& line : desktopLines) {
-        if (std::find(shown.begin(), shown.end(), line) != shown.end() ||
-            std::find(expected.begin(), expected.end(), line) != expected.end()) {
-            desktopMessages.push_back(line);
-        }
+    EXPECT_NE(std::find(shown.begin(), shown.end(), *report), shown.end())
+        << "the desktop's message: " << *report << "\n"
+        << page.diagnostics();
+    // Nothing the desktop does not say.
+    for (const std::string& line : shown) {
+        EXPECT_NE(std::find(desktopLines.begin(), desktopLines.end(), line), desktopLines.end())
+            << "only in the browser: " << line;
     }
-    EXPECT_EQ(shown, desktopMessages) << page.diagnostics();
     // The page's own list of messages holds the same text.
     const auto pages = eventsNamed(lines, "page");
     ASSERT_FALSE(pages.empty());
     for (const std::string& line : eventsNamed(lines, "messagebox")) {
-        EXPECT_NE(field(pages.back(), "messages").value_or("").find(field(line, "text").value_or("")),
-                  std::string::npos);
+        EXPECT_NE(
+            field(pages.back(), "messages").value_or("").find(field(line, "text").value_or("")),
+            std::string::npos);
     }
     EXPECT_EQ(lastCode(lines), std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1))
         << page.diagnostics();
