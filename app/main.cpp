@@ -4,7 +4,12 @@
 #include "app/startup.h"
 #include "win32_ext.h"
 
+#ifdef __EMSCRIPTEN__
+#include "app/page_capture.h"
+#endif
+
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -25,6 +30,12 @@ int main(int argc, char** argv) {
     editMode.on = options.edit;
     editMode.trackSources = options.trackSources;
     registerSetupDialog();
+#ifdef __EMSCRIPTEN__
+    // The page asks for one frame at a show time instead of the show.
+    if (const char* at = std::getenv("ZESTRO_CAPTURE_AT")) {
+        return capturePageFrame(at, options.choices);
+    }
+#endif
     int result = WinMain(GetModuleHandleA(NULL), NULL, argc > 1 ? argv[1] : nullptr, 1);
     std::fflush(stdout);
     return result;

@@ -4,11 +4,22 @@
 #include "resources/error_report.h"
 #include "win32.h"
 
-#include <bit>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+
+namespace {
+
+// std::bit_cast, which the browser build's C++ library lacks.
+template <class To, class From> To copyBits(const From& from) {
+    static_assert(sizeof(To) == sizeof(From));
+    To to;
+    std::memcpy(&to, &from, sizeof to);
+    return to;
+}
+
+} // namespace
 
 namespace {
 
@@ -68,7 +79,7 @@ class Reader {
         offset_ += 4;
         return value;
     }
-    float f32() { return std::bit_cast<float>(u32()); }
+    float f32() { return copyBits<float>(u32()); }
 
   private:
     std::span<const std::uint8_t> bytes_;
@@ -121,7 +132,7 @@ class Writer {
         for (const Key& key : keys) {
             const float* components = key;
             for (std::size_t c = 0; c < sizeof(Key) / sizeof(float); ++c) {
-                u32(std::bit_cast<std::uint32_t>(components[c]));
+                u32(copyBits<std::uint32_t>(components[c]));
             }
         }
     }

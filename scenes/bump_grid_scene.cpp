@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr float pi = 3.14159265f;
-
 void drawWash() {
     ID3DXEffect* effect = selectEffect("texture");
     IDirect3DTexture9* gradient = textures.find("grad4");

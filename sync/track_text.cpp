@@ -1,10 +1,13 @@
 #include "sync/track_text.h"
 
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <system_error>
@@ -102,6 +105,37 @@ std::string trackNameProblem(const std::string& name) {
     return {};
 }
 
+#if defined(__EMSCRIPTEN__)
+// The browser build's C++ library has no floating-point to_chars and
+// from_chars: the shortest form that reads back exactly, and strtof with the
+// same refusals.
+std::string formatFloat(float value) {
+    char buffer[64];
+    for (int digits = 1; digits <= 9; ++digits) {
+        std::snprintf(buffer, sizeof buffer, "%.*g", digits, static_cast<double>(value));
+        if (std::strtof(buffer, nullptr) == value) {
+            break;
+        }
+    }
+    return buffer;
+}
+
+bool parseFloat(const std::string& text, float& value) {
+    const char* begin = text.c_str();
+    if (*begin == '+') {
+        ++begin;
+    }
+    const char first = *begin == '-' ? begin[1] : *begin;
+    if (!(std::isdigit(static_cast<unsigned char>(first)) || first == '.' || first == 'i' ||
+          first == 'n' || first == 'I' || first == 'N') ||
+        std::strpbrk(begin, "xX") != nullptr) {
+        return false;
+    }
+    char* end = nullptr;
+    value = std::strtof(begin, &end);
+    return end == text.c_str() + text.size() && end != begin;
+}
+#else
 std::string formatFloat(float value) {
     char buffer[64];
     const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -121,6 +155,7 @@ bool parseFloat(const std::string& text, float& value) {
     const auto [ptr, ec] = std::from_chars(begin, end, value);
     return begin != end && ec == std::errc() && ptr == end;
 }
+#endif
 
 bool parseTrackText(const std::string& file, const std::string& text,
                     std::vector<TextTrack>& tracks, TextError& error) {

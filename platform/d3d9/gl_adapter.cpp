@@ -1,31 +1,13 @@
-// The Direct3D 9 adapter over SDL and OpenGL: display modes from SDL, the
-// sample counts each format really gets from a probe context, and device
-// creation on the window's GL context.
+// The Direct3D 9 adapter over OpenGL: the display modes and the sample counts
+// each format really gets, from the window system, and device creation on
+// the window's GL context.
 #include "gl_device.h"
-
-#include "win32_ext.h"
 
 #include <cstdio>
 #include <map>
 #include <vector>
 
 namespace d3d9::gl {
-
-SDL_GLContext createContext(SDL_Window* window, int* version) {
-    static const int versions[][2] = {{4, 5}, {3, 3}};
-    for (const auto& v : versions) {
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, v[0]);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, v[1]);
-        if (SDL_GLContext context = SDL_GL_CreateContext(window)) {
-            if (version) {
-                *version = v[0] * 10 + v[1];
-            }
-            return context;
-        }
-    }
-    return nullptr;
-}
 
 bool& clipControlAllowed() {
     static bool allowed = true;
@@ -38,26 +20,22 @@ Context::~Context() {
         for (auto& [key, fbo] : framebuffers_) {
             glDeleteFramebuffers(1, &fbo);
         }
-        SDL_GL_DeleteContext(context);
+        window_system::destroyContext(context);
     }
 }
 
 void Context::makeCurrent() const {
-    if (SDL_GL_GetCurrentContext() != context) {
-        SDL_GL_MakeCurrent(window, context);
-    }
+    window_system::makeCurrent(window, context);
 }
 
 namespace {
-
-using SampleCounts = std::map<D3DFORMAT, std::vector<int>>;
 
 class Direct3D final : public RefCounted<IDirect3D9> {
   public:
     Direct3D(std::vector<D3DDISPLAYMODE> modes, D3DDISPLAYMODE desktop, SampleCounts samples)
         : modes_(std::move(modes)), desktop_(desktop), samples_(std::move(samples)) {}
 
-    ~Direct3D() override { win32::quitVideo(); }
+    ~Direct3D() override { window_system::quit(); }
 
     UINT GetAdapterModeCount(UINT adapter, D3DFORMAT format) override {
         if (adapter != D3DADAPTER_DEFAULT || format != D3DFMT_X8R8G8B8) {
@@ -124,30 +102,22 @@ class Direct3D final : public RefCounted<IDirect3D9> {
         }
         *device = nullptr;
         HWND target = parameters->hDeviceWindow ? parameters->hDeviceWindow : focusWindow;
-        SDL_Window* window = win32::sdlWindow(target);
+        NativeWindow window = window_system::windowOf(target);
         if (!window || parameters->BackBufferWidth == 0 || parameters->BackBufferHeight == 0) {
             return D3DERR_INVALIDCALL;
         }
         if (!parameters->Windowed) {
-            SDL_DisplayMode mode{};
-            mode.w = static_cast<int>(parameters->BackBufferWidth);
-            mode.h = static_cast<int>(parameters->BackBufferHeight);
-            mode.refresh_rate = static_cast<int>(parameters->FullScreen_RefreshRateInHz);
-            SDL_SetWindowDisplayMode(window, &mode);
-            if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) != 0) {
-                std::fprintf(stderr, "full screen not available (%s); showing a window\n",
-                             SDL_GetError());
-            }
+            window_system::enterFullscreen(window, *parameters);
         }
         auto context = std::make_shared<Context>();
         context->window = window;
-        context->context = createContext(window, &context->version);
+        context->context = window_system::createContext(window, &context->version);
         if (!context->context) {
             return D3DERR_NOTAVAILABLE;
         }
         // Direct3D's default presentation interval waits for the vertical blank.
-        SDL_GL_SetSwapInterval(parameters->PresentationInterval == D3DPRESENT_INTERVAL_DEFAULT ? 1
-                                                                                               : 0);
+        window_system::setSwapInterval(
+            parameters->PresentationInterval == D3DPRESENT_INTERVAL_DEFAULT ? 1 : 0);
         *device = new Device(context, *parameters);
         return D3D_OK;
     }
@@ -157,31 +127,6 @@ class Direct3D final : public RefCounted<IDirect3D9> {
     D3DDISPLAYMODE desktop_;
     SampleCounts samples_;
 };
-
-D3DDISPLAYMODE toDisplayMode(const SDL_DisplayMode& mode) {
-    return D3DDISPLAYMODE{static_cast<UINT>(mode.w), static_cast<UINT>(mode.h),
-                          static_cast<UINT>(mode.refresh_rate), D3DFMT_X8R8G8B8};
-}
-
-// Asks a hidden window's context which sample counts multisampled surfaces
-// of each format get; the adapter has no other way to say what it supports.
-bool querySampleCounts(SampleCounts* counts) {
-    SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (!probe) {
-        return false;
-    }
-    int version = 0;
-    SDL_GLContext context = createContext(probe, &version);
-    if (context) {
-        for (D3DFORMAT format : {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DFMT_D24S8, D3DFMT_D24X8}) {
-            (*counts)[format] = renderbufferSampleCounts(internalFormat(format));
-        }
-        SDL_GL_MakeCurrent(probe, nullptr);
-        SDL_GL_DeleteContext(context);
-    }
-    SDL_DestroyWindow(probe);
-    return context != nullptr;
-}
 
 Factory& factory() {
     static Factory current;
@@ -195,25 +140,17 @@ Factory& factory() {
 namespace d3d9 {
 
 IDirect3D9* createOpenGL() {
-    if (!win32::initVideo()) {
-        return nullptr;
-    }
-    gl::SampleCounts samples;
-    if (!gl::querySampleCounts(&samples)) {
-        win32::quitVideo();
+    if (!gl::window_system::init()) {
         return nullptr;
     }
     std::vector<D3DDISPLAYMODE> modes;
-    int count = SDL_GetNumDisplayModes(0);
-    for (int i = 0; i < count; ++i) {
-        SDL_DisplayMode mode;
-        if (SDL_GetDisplayMode(0, i, &mode) == 0) {
-            modes.push_back(gl::toDisplayMode(mode));
-        }
+    D3DDISPLAYMODE desktop{};
+    gl::SampleCounts samples;
+    if (!gl::window_system::describe(&modes, &desktop, &samples)) {
+        gl::window_system::quit();
+        return nullptr;
     }
-    SDL_DisplayMode desktop{};
-    SDL_GetDesktopDisplayMode(0, &desktop);
-    return new gl::Direct3D(std::move(modes), gl::toDisplayMode(desktop), std::move(samples));
+    return new gl::Direct3D(std::move(modes), desktop, std::move(samples));
 }
 
 void setFactory(Factory factory) {

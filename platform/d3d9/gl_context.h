@@ -4,9 +4,7 @@
 #pragma once
 
 #include "d3d9_api.h"
-
-#include <SDL.h>
-#include <epoxy/gl.h>
+#include "gl_window.h"
 
 #include <atomic>
 #include <map>
@@ -17,16 +15,12 @@ namespace d3d9::gl {
 
 class Surface;
 
-// Creates a GL context on `window`: 4.5 core when the driver offers it (it
-// has clip control for Direct3D's depth range and origin), else 3.3 core.
-SDL_GLContext createContext(SDL_Window* window, int* version);
-
 // False only in tests of the path for drivers without clip control.
 bool& clipControlAllowed();
 
 struct Context {
-    SDL_Window* window = nullptr;
-    SDL_GLContext context = nullptr;
+    NativeWindow window{};
+    NativeContext context{};
     int version = 0; // major * 10 + minor
     // glClipControl is in use: the upper-left origin and 0..1 depth are set
     // once; without it every vertex program converts its output itself.

@@ -145,11 +145,13 @@ Device::Device(ContextPtr context, const D3DPRESENT_PARAMETERS& parameters)
     context_->makeCurrent();
     // Direct3D's clip space: y = +1 is the first row of a target and depth
     // runs 0..1. Without clip control the vertex programs do the same.
+#ifndef __EMSCRIPTEN__ // OpenGL ES has no clip control
     if (clipControlAllowed() &&
-        (context_->version >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control"))) {
+        (context_->version >= 45 || window_system::hasExtension("GL_ARB_clip_control"))) {
         glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
         context_->clipControl = true;
     }
+#endif
     // Direct3D's front face is clockwise on screen. Clip control's upper-left
     // origin keeps the winding as seen in clip space (y up, as on screen);
     // the vertex programs' own y flip without it reverses the winding.
@@ -694,11 +696,15 @@ void Device::useProgram(GLuint program) {
     }
 }
 
-void Device::bindVertexLayout() {
-    if (!layoutDirty_) {
+void Device::bindVertexLayout(int baseVertex) {
+    if (!layoutDirty_ && baseVertex == boundBaseVertex_) {
         return;
     }
     layoutDirty_ = false;
+    boundBaseVertex_ = baseVertex;
+    // Where the draw has no base vertex of its own (OpenGL ES 3.0), the
+    // attributes start that many vertices further on instead.
+    const std::intptr_t start = static_cast<std::intptr_t>(baseVertex) * streamStride_;
     glBindVertexArray(vertexArray_);
     glBindBuffer(GL_ARRAY_BUFFER, stream_->name());
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_->name());
@@ -719,21 +725,36 @@ void Device::bindVertexLayout() {
             size = element.Type - D3DDECLTYPE_FLOAT1 + 1;
             break;
         case D3DDECLTYPE_D3DCOLOR:
+#ifdef __EMSCRIPTEN__
+        {
+            // WebGL reads vertex bytes only in memory order, which would
+            // swap red and blue; no effect of the show uses such colours.
+            static bool told = false;
+            if (!told) {
+                std::fprintf(stderr, "D3DCOLOR vertex colours are not available in WebGL 2: "
+                                     "the element is left out\n");
+                told = true;
+            }
+            continue;
+        }
+#else
             // Bytes B, G, R, A in memory; read as (r, g, b, a) in 0..1.
             size = GL_BGRA;
             type = GL_UNSIGNED_BYTE;
             normalized = GL_TRUE;
             break;
+#endif
         case D3DDECLTYPE_UBYTE4:
             type = GL_UNSIGNED_BYTE;
             break;
         default:
             continue;
         }
-        glVertexAttribPointer(static_cast<GLuint>(location), size, type, normalized,
-                              static_cast<GLsizei>(streamStride_),
-                              reinterpret_cast<const void*>(
-                                  static_cast<std::uintptr_t>(streamOffset_ + element.Offset)));
+        glVertexAttribPointer(
+            static_cast<GLuint>(location), size, type, normalized,
+            static_cast<GLsizei>(streamStride_),
+            reinterpret_cast<const void*>(
+                start + static_cast<std::intptr_t>(streamOffset_ + element.Offset)));
         enabled |= 1u << location;
     }
     for (GLuint location = 0; location < attributeSlots().size(); ++location) {
@@ -793,11 +814,18 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int baseVertexIndex,
         operationObserver->before(watched);
     }
     bindTarget();
-    bindVertexLayout();
+#ifdef __EMSCRIPTEN__
+    bindVertexLayout(baseVertexIndex);
+    glDrawElements(mode, count, GL_UNSIGNED_SHORT,
+                   reinterpret_cast<const void*>(static_cast<std::uintptr_t>(startIndex) *
+                                                 sizeof(std::uint16_t)));
+#else
+    bindVertexLayout(0);
     glDrawElementsBaseVertex(mode, count, GL_UNSIGNED_SHORT,
                              reinterpret_cast<const void*>(static_cast<std::uintptr_t>(startIndex) *
                                                            sizeof(std::uint16_t)),
                              baseVertexIndex);
+#endif
     if (operationObserver) {
         operationObserver->after(watched);
     }
@@ -920,7 +948,7 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const RGNDATA*) {
     }
     // A back buffer smaller than the window is stretched over all of it.
     GLint windowWidth = width, windowHeight = height;
-    SDL_GL_GetDrawableSize(context_->window, &windowWidth, &windowHeight);
+    window_system::drawableSize(context_->window, &windowWidth, &windowHeight);
     if (windowWidth <= 0 || windowHeight <= 0) {
         windowWidth = width;
         windowHeight = height;
@@ -937,7 +965,7 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const RGNDATA*) {
     if (presentHook) {
         presentHook(windowWidth, windowHeight);
     }
-    SDL_GL_SwapWindow(context_->window);
+    window_system::swap(context_->window);
     return D3D_OK;
 }
 

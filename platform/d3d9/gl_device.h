@@ -27,6 +27,24 @@ class Texture;
 // gives alpha 1, as Direct3D does.
 GLenum internalFormat(D3DFORMAT format);
 
+// Direct3D keeps colour pixels as bytes B, G, R, A (or X). Desktop GL reads
+// and writes that order directly. OpenGL ES has no BGRA order and wants
+// three-byte pixels for GL_RGB8, so the browser build converts on the way in
+// and out.
+#ifdef __EMSCRIPTEN__
+// The client format and the converted bytes of `count` B, G, R, A pixels for
+// a texture of this GL format.
+GLenum uploadFormat(GLenum internalFormat);
+std::vector<std::uint8_t> toUploadOrder(const std::uint8_t* bgra, std::size_t count,
+                                        GLenum internalFormat);
+// Turns R, G, B, A pixels read back into B, G, R, A in place.
+void swapRedAndBlue(std::uint8_t* pixels, std::size_t count);
+#else
+inline GLenum uploadFormat(GLenum) {
+    return GL_BGRA;
+}
+#endif
+
 // The sample counts the driver gives a multisampled renderbuffer of this GL
 // format, exactly as it reports them (largest first); single-sampled storage
 // is always possible and not listed. Needs a current context.
@@ -261,7 +279,7 @@ class Device final : public RefCounted<IDirect3DDevice9>, public d3dx::DeviceBac
     void applyColorMask();
     void applyDepth();
     void bindTarget();
-    void bindVertexLayout();
+    void bindVertexLayout(int baseVertex);
     OperationInfo operationInfo(Operation operation, const Surface* target, std::uint64_t pixels,
                                 unsigned primitives) const;
 
@@ -282,6 +300,7 @@ class Device final : public RefCounted<IDirect3DDevice9>, public d3dx::DeviceBac
     VertexDeclaration* declaration_ = nullptr;
     IndexBuffer* indices_ = nullptr;
     bool layoutDirty_ = true;
+    int boundBaseVertex_ = 0;
     GLuint vertexArray_ = 0;
     GLuint targetBlock_ = 0;
     GLuint program_ = 0;

@@ -12,7 +12,12 @@ namespace {
 std::vector<std::uint32_t> readBound(GLint width, GLint height, bool bottomUp) {
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
+#ifdef __EMSCRIPTEN__
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    swapRedAndBlue(reinterpret_cast<std::uint8_t*>(pixels.data()), pixels.size());
+#else
     glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
+#endif
     if (bottomUp) {
         for (GLint y = 0; y < height / 2; ++y) {
             std::swap_ranges(pixels.begin() + static_cast<std::ptrdiff_t>(y) * width,
@@ -74,7 +79,7 @@ std::vector<std::uint32_t> readWindow(IDirect3DDevice9* device, int* width, int*
     }
     gl->context()->makeCurrent();
     int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(gl->context()->window, &w, &h);
+    window_system::drawableSize(gl->context()->window, &w, &h);
     if (width) {
         *width = w;
     }
@@ -86,13 +91,14 @@ std::vector<std::uint32_t> readWindow(IDirect3DDevice9* device, int* width, int*
     return readBound(w, h, true);
 }
 
+#ifndef __EMSCRIPTEN__
 WindowReadback::WindowReadback(IDirect3DDevice9* device) : device_(device) {
     auto* gl = dynamic_cast<Device*>(device);
     if (!gl) {
         return;
     }
     gl->context()->makeCurrent();
-    SDL_GL_GetDrawableSize(gl->context()->window, &width_, &height_);
+    window_system::drawableSize(gl->context()->window, &width_, &height_);
     glGenBuffers(2, buffers_);
     for (GLuint buffer : buffers_) {
         glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer);
@@ -154,5 +160,7 @@ bool WindowReadback::collect(std::vector<std::uint32_t>& pixels) {
     --queued_;
     return mapped != nullptr;
 }
+
+#endif
 
 } // namespace d3d9::gl

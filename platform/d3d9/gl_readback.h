@@ -23,6 +23,8 @@ int storageSamples(IDirect3DDevice9* device, IDirect3DSurface9* surface);
 // 0xAARRGGBB.
 std::vector<std::uint32_t> readWindow(IDirect3DDevice9* device, int* width, int* height);
 
+#ifndef __EMSCRIPTEN__
+// WebGL has no buffer mapping; the browser build reads synchronously.
 // Reads the window's pictures through two pixel-pack buffers, so that the
 // renderer need not wait for a copy: each picture is queued after its Present
 // and collected one frame later, while the next one renders.
@@ -49,6 +51,7 @@ class WindowReadback {
     unsigned buffers_[2] = {0, 0};
     int queued_ = 0, oldest_ = 0;
 };
+#endif
 
 // Whether devices created from now on use glClipControl where the driver
 // has it (the default). Without it the vertex programs flip y and remap

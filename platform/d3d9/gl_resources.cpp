@@ -32,6 +32,35 @@ GLenum internalFormat(D3DFORMAT format) {
     }
 }
 
+#ifdef __EMSCRIPTEN__
+GLenum uploadFormat(GLenum internalFormat) {
+    return internalFormat == GL_RGB8 ? GL_RGB : GL_RGBA;
+}
+
+std::vector<std::uint8_t> toUploadOrder(const std::uint8_t* bgra, std::size_t count,
+                                        GLenum internalFormat) {
+    const std::size_t size = internalFormat == GL_RGB8 ? 3 : 4;
+    std::vector<std::uint8_t> out(count * size);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t* in = bgra + i * 4;
+        std::uint8_t* to = out.data() + i * size;
+        to[0] = in[2];
+        to[1] = in[1];
+        to[2] = in[0];
+        if (size == 4) {
+            to[3] = in[3];
+        }
+    }
+    return out;
+}
+
+void swapRedAndBlue(std::uint8_t* pixels, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        std::swap(pixels[i * 4], pixels[i * 4 + 2]);
+    }
+}
+#endif
+
 std::vector<int> renderbufferSampleCounts(GLenum internalFormat) {
     if (internalFormat == 0) {
         return {};
@@ -195,7 +224,7 @@ Texture::Texture(ContextPtr context, UINT width, UINT height, UINT levels, DWORD
         glTexImage2D(
             GL_TEXTURE_2D, static_cast<GLint>(level), static_cast<GLint>(internalFormat(format)),
             static_cast<GLsizei>(levelWidth(level)), static_cast<GLsizei>(levelHeight(level)), 0,
-            GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+            uploadFormat(internalFormat(format)), GL_UNSIGNED_BYTE, nullptr);
     }
     // Complete with exactly the levels Direct3D was asked for, whatever
     // filter a sampler uses.
@@ -264,12 +293,28 @@ HRESULT Texture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, 
         // The caller may read or keep part of the old contents.
         std::vector<std::uint8_t> all(static_cast<std::size_t>(whole.right) * whole.bottom * 4);
         context_->makeCurrent();
+#ifdef __EMSCRIPTEN__
+        // OpenGL ES reads textures only through a framebuffer.
+        GLint read = 0;
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+        GLuint framebuffer = 0;
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_,
+                               static_cast<GLint>(level));
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, whole.right, whole.bottom, GL_RGBA, GL_UNSIGNED_BYTE, all.data());
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
+        glDeleteFramebuffers(1, &framebuffer);
+        swapRedAndBlue(all.data(), all.size() / 4);
+#else
         glActiveTexture(uploadUnit);
         glBindTexture(GL_TEXTURE_2D, texture_);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glGetTexImage(GL_TEXTURE_2D, static_cast<GLint>(level), GL_BGRA, GL_UNSIGNED_BYTE,
                       all.data());
         glBindTexture(GL_TEXTURE_2D, 0);
+#endif
         for (UINT y = 0; y < h; ++y) {
             std::memcpy(
                 &lock.pixels[static_cast<std::size_t>(y) * w * 4],
@@ -295,9 +340,15 @@ HRESULT Texture::UnlockRect(UINT level) {
         glActiveTexture(uploadUnit);
         glBindTexture(GL_TEXTURE_2D, texture_);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        const std::uint8_t* pixels = lock.pixels.data();
+#ifdef __EMSCRIPTEN__
+        const std::vector<std::uint8_t> converted =
+            toUploadOrder(pixels, lock.pixels.size() / 4, internalFormat(format_));
+        pixels = converted.data();
+#endif
         glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), lock.rect.left, lock.rect.top,
-                        lock.rect.right - lock.rect.left, lock.rect.bottom - lock.rect.top, GL_BGRA,
-                        GL_UNSIGNED_BYTE, lock.pixels.data());
+                        lock.rect.right - lock.rect.left, lock.rect.bottom - lock.rect.top,
+                        uploadFormat(internalFormat(format_)), GL_UNSIGNED_BYTE, pixels);
         glBindTexture(GL_TEXTURE_2D, 0);
     }
     lock.active = false;
@@ -311,8 +362,14 @@ void Texture::uploadWithMips(const std::uint8_t* bgra) {
     glActiveTexture(uploadUnit);
     glBindTexture(GL_TEXTURE_2D, texture_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+#ifdef __EMSCRIPTEN__
+    const std::vector<std::uint8_t> converted =
+        toUploadOrder(bgra, static_cast<std::size_t>(width_) * height_, internalFormat(format_));
+    bgra = converted.data();
+#endif
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(width_),
-                    static_cast<GLsizei>(height_), GL_BGRA, GL_UNSIGNED_BYTE, bgra);
+                    static_cast<GLsizei>(height_), uploadFormat(internalFormat(format_)),
+                    GL_UNSIGNED_BYTE, bgra);
     if (levels_ > 1) {
         glGenerateMipmap(GL_TEXTURE_2D);
     }

@@ -55,7 +55,20 @@ GLint addressMode(fx::Address address) {
     case fx::Address::Clamp:
         return GL_CLAMP_TO_EDGE;
     case fx::Address::Border:
+#ifdef __EMSCRIPTEN__
+    {
+        // OpenGL ES 3.0 has no border colour; no effect of the show uses it.
+        static bool told = false;
+        if (!told) {
+            std::fprintf(stderr, "Border addressing is not available in WebGL 2: "
+                                 "clamping to the edge instead\n");
+            told = true;
+        }
+        return GL_CLAMP_TO_EDGE;
+    }
+#else
         return GL_CLAMP_TO_BORDER;
+#endif
     case fx::Address::Wrap:
         break;
     }
@@ -92,7 +105,12 @@ std::string nameFileInLog(const std::string& log, const std::string& file, int f
 
 std::string glslSource(const fx::Effect& effect, const fx::Program& program, bool clipControl) {
     bool vertex = program.stage == fx::Stage::Vertex;
+#ifdef __EMSCRIPTEN__
+    // WebGL 2: the same programs as GLSL ES 3.00, at full precision.
+    std::string text = "#version 300 es\nprecision highp float;\nprecision highp int;\n";
+#else
     std::string text = "#version 330 core\n";
+#endif
     text += vertex ? "#define FX_VERTEX 1\n" : "#define FX_PIXEL 1\n";
     if (vertex) {
         text += "layout(std140) uniform fx_Target { vec4 fx_pixelOffset; };\n";

@@ -585,23 +585,3 @@ INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND, DLGPROC procedure,
     delete dialog;
     return result;
 }
-
-bool win32::loadBitmapFile(const char* path, int width, int height, Bitmap* bitmap) {
-    if (width <= 0 || height <= 0) {
-        return false;
-    }
-    d3dx::PngImage image;
-    if (d3dx::decodePngFile(path, static_cast<std::uint32_t>(std::max(width, height)), &image) !=
-            d3dx::PngError::None ||
-        image.width != static_cast<std::uint32_t>(width) ||
-        image.height != static_cast<std::uint32_t>(height)) {
-        return false;
-    }
-    bitmap->width = width;
-    bitmap->height = height;
-    bitmap->rgb.resize(static_cast<std::size_t>(width) * height * 3);
-    for (std::size_t pixel = 0; pixel < bitmap->rgb.size() / 3; ++pixel) {
-        std::copy_n(&image.rgba[pixel * 4], 3, &bitmap->rgb[pixel * 3]);
-    }
-    return true;
-}
