@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace fx {
@@ -144,7 +145,8 @@ class Texture final : public RefCounted<IDirect3DTexture9> {
 // per-frame rewrite never waits for the previous frame's draw.
 class Buffer {
   public:
-    Buffer(ContextPtr context, UINT length, DWORD usage);
+    // `indices`: an index buffer, which WebGL binds only as one.
+    Buffer(ContextPtr context, UINT length, DWORD usage, bool indices);
     ~Buffer();
     HRESULT lock(UINT offset, UINT size, void** data, DWORD flags);
     HRESULT unlock();
@@ -155,6 +157,7 @@ class Buffer {
     ContextPtr context_;
     std::vector<std::uint8_t> data_;
     GLuint buffer_ = 0;
+    bool indices_ = false;
     bool locked_ = false;
     UINT lockOffset_ = 0, lockSize_ = 0;
     DWORD lockFlags_ = 0;
@@ -163,7 +166,8 @@ class Buffer {
 // Vertex and index buffers differ only in the interface they offer.
 template <class Interface> class BufferObject final : public RefCounted<Interface> {
   public:
-    BufferObject(ContextPtr context, UINT length, DWORD usage) : buffer_(context, length, usage) {}
+    BufferObject(ContextPtr context, UINT length, DWORD usage)
+        : buffer_(context, length, usage, std::is_same_v<Interface, IDirect3DIndexBuffer9>) {}
     HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override {
         return buffer_.lock(offset, size, data, flags);
     }

@@ -65,6 +65,18 @@ std::vector<int> renderbufferSampleCounts(GLenum internalFormat) {
     if (internalFormat == 0) {
         return {};
     }
+#ifdef __EMSCRIPTEN__
+    // WebGL answers GL_SAMPLES alone, with the whole list.
+    GLint listed[16] = {};
+    glGetInternalformativ(GL_RENDERBUFFER, internalFormat, GL_SAMPLES, 16, listed);
+    std::vector<int> counts;
+    for (GLint count : listed) {
+        if (count > 0) {
+            counts.push_back(count);
+        }
+    }
+    return counts;
+#else
     GLint count = 0;
     glGetInternalformativ(GL_RENDERBUFFER, internalFormat, GL_NUM_SAMPLE_COUNTS, 1, &count);
     if (count <= 0) {
@@ -73,6 +85,7 @@ std::vector<int> renderbufferSampleCounts(GLenum internalFormat) {
     std::vector<GLint> samples(static_cast<std::size_t>(count));
     glGetInternalformativ(GL_RENDERBUFFER, internalFormat, GL_SAMPLES, count, samples.data());
     return std::vector<int>(samples.begin(), samples.end());
+#endif
 }
 
 // ---------------------------------------------------------------- Context
@@ -378,14 +391,51 @@ void Texture::uploadWithMips(const std::uint8_t* bgra) {
 
 // ---------------------------------------------------------------- Buffers
 
-Buffer::Buffer(ContextPtr context, UINT length, DWORD usage)
-    : context_(std::move(context)), data_(length) {
+namespace {
+
+// Binds a buffer for an upload without disturbing the device's bindings.
+// WebGL fixes a buffer's kind at its first binding, so there an index buffer
+// is only ever bound as one, outside the device's vertex array object.
+class UploadBinding {
+  public:
+    UploadBinding(GLuint buffer, bool indices) {
+#ifdef __EMSCRIPTEN__
+        if (indices) {
+            target_ = GL_ELEMENT_ARRAY_BUFFER;
+            glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vertexArray_);
+            glBindVertexArray(0);
+        }
+#else
+        (void)indices;
+#endif
+        glBindBuffer(target_, buffer);
+    }
+    ~UploadBinding() {
+        glBindBuffer(target_, 0);
+        if (target_ == GL_ELEMENT_ARRAY_BUFFER) {
+            glBindVertexArray(static_cast<GLuint>(vertexArray_));
+        }
+    }
+    UploadBinding(const UploadBinding&) = delete;
+    UploadBinding& operator=(const UploadBinding&) = delete;
+    GLenum target() const {
+        return target_;
+    }
+
+  private:
+    GLenum target_ = GL_COPY_WRITE_BUFFER;
+    GLint vertexArray_ = 0;
+};
+
+} // namespace
+
+Buffer::Buffer(ContextPtr context, UINT length, DWORD usage, bool indices)
+    : context_(std::move(context)), data_(length), indices_(indices) {
     context_->makeCurrent();
     glGenBuffers(1, &buffer_);
-    glBindBuffer(GL_COPY_WRITE_BUFFER, buffer_);
-    glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(length), nullptr,
+    UploadBinding binding(buffer_, indices_);
+    glBufferData(binding.target(), static_cast<GLsizeiptr>(length), nullptr,
                  (usage & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
-    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
 }
 
 Buffer::~Buffer() {
@@ -421,16 +471,15 @@ HRESULT Buffer::unlock() {
         return D3D_OK;
     }
     context_->makeCurrent();
-    glBindBuffer(GL_COPY_WRITE_BUFFER, buffer_);
+    UploadBinding binding(buffer_, indices_);
     if (lockFlags_ & D3DLOCK_DISCARD) {
         // New storage for the whole buffer: the draw still reading the old
         // one keeps it, nothing waits.
-        glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(data_.size()), data_.data(),
+        glBufferData(binding.target(), static_cast<GLsizeiptr>(data_.size()), data_.data(),
                      GL_DYNAMIC_DRAW);
     } else {
-        glBufferSubData(GL_COPY_WRITE_BUFFER, lockOffset_, lockSize_, data_.data() + lockOffset_);
+        glBufferSubData(binding.target(), lockOffset_, lockSize_, data_.data() + lockOffset_);
     }
-    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
     return D3D_OK;
 }
 

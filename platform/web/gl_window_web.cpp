@@ -31,8 +31,11 @@ EM_JS(void, notePresent, (), {
 
 // Resolves at the browser's next frame: the picture drawn so far is shown
 // then, and the page's events run meanwhile.
-EM_ASYNC_JS(void, awaitAnimationFrame, (),
-            { await new Promise(resolve = > requestAnimationFrame(resolve)); });
+// clang-format off
+EM_ASYNC_JS(void, awaitAnimationFrame, (), {
+    await new Promise(function(resolve) { requestAnimationFrame(resolve); });
+});
+// clang-format on
 
 bool makePageContext() {
     if (pageContext > 0) {
