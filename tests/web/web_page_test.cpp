@@ -76,7 +76,9 @@ TEST(WebPage, PlaysAShortSoundtrackReportsItsFrameRateAndEndsOnEscape) {
     }
 }
 
-// The frame at the golden time, rendered by the page through the capture path.
+// The frame at the golden time, rendered by the page through the capture path
+// and held to the desktop's tolerance: Chromium's SwiftShader renders the six
+// frames within 0.04 % differing pixels and a mean distance under 2.
 class WebGoldenFrame : public ::testing::TestWithParam<golden::GoldenCase> {};
 
 TEST_P(WebGoldenFrame, MatchesTheDesktopReference) {
