@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The one list of system packages the project needs to build, play and test.
+# The one list of system packages the project needs to build, play and test
+# (emscripten builds the browser version, chromium runs its tests).
 # Safe to run again: it installs only what is missing. With --fuzz it also
 # installs what the sanitizer and fuzz builds need (clang 14 with its
 # sanitizer and libFuzzer runtimes, and llvm-symbolizer for readable stacks).
@@ -13,6 +14,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libgl1-mesa-dri libegl1 libegl-mesa0 libgles2 mesa-utils
   fonts-dejavu-core
+  emscripten chromium
 )
 for arg in "$@"; do
   case $arg in
