@@ -1,7 +1,7 @@
 #!/bin/bash
 # Builds the audio check for the browser, writes its MP3 fixtures with the
 # native tone generator and runs it in headless Chromium.
-#   bash platform/web/audio_check/run.sh [NATIVE_BUILD_DIR] [OUT_DIR]
+#   bash tests/web/audio_check/run.sh [NATIVE_BUILD_DIR] [OUT_DIR]
 # NATIVE_BUILD_DIR (default build) must hold tools/tonegen/tonegen;
 # OUT_DIR defaults to build-audio-check. Exit status 0 when every check passed.
 set -euo pipefail
