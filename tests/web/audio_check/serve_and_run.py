@@ -8,6 +8,7 @@ import http.server
 import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -79,15 +80,18 @@ browser = subprocess.Popen(
     [options.chromium, "--headless=new", "--no-sandbox", "--use-angle=swiftshader",
      "--enable-unsafe-swiftshader", "--autoplay-policy=no-user-gesture-required",
      "--no-first-run", "--user-data-dir=" + profile, url],
-    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
 try:
     finished = done.wait(options.timeout)
 finally:
-    browser.terminate()
+    # Chromium and every process it started (its own session).
     try:
+        os.killpg(browser.pid, signal.SIGTERM)
         browser.wait(10)
     except subprocess.TimeoutExpired:
-        browser.kill()
+        os.killpg(browser.pid, signal.SIGKILL)
+        browser.wait()
+    except ProcessLookupError:
         browser.wait()
     server.shutdown()
     shutil.rmtree(profile, ignore_errors=True)

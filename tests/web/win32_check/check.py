@@ -5,11 +5,25 @@
 when everything matched."""
 import argparse
 import http.server
+import os
 import shutil
 import subprocess
 import sys
 import tempfile
+import signal
 import threading
+
+
+def stop_browser(browser):
+    """Ends Chromium with every process it started (its own session)."""
+    try:
+        os.killpg(browser.pid, signal.SIGTERM)
+        browser.wait(10)
+    except subprocess.TimeoutExpired:
+        os.killpg(browser.pid, signal.SIGKILL)
+        browser.wait()
+    except ProcessLookupError:
+        browser.wait()
 
 # Lines the report must hold, in this order (other lines may come between).
 EXPECTED = [
@@ -178,21 +192,18 @@ def main():
                                                                       program)
         reports.clear()
         arrived.clear()
-        with tempfile.TemporaryDirectory() as profile:
-            browser = subprocess.Popen(
-                [args.browser, "--headless=new", "--no-sandbox", "--no-first-run",
-                 "--user-data-dir=" + profile, "--use-angle=swiftshader",
-                 "--enable-unsafe-swiftshader", url],
-                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            try:
-                arrived.wait(args.timeout)
-            finally:
-                browser.terminate()
-                try:
-                    browser.wait(10)
-                except subprocess.TimeoutExpired:
-                    browser.kill()
-                    browser.wait()
+        profile = tempfile.mkdtemp(prefix="win32-check-profile-")
+        browser = subprocess.Popen(
+            [args.browser, "--headless=new", "--no-sandbox", "--no-first-run",
+             "--user-data-dir=" + profile, "--use-angle=swiftshader",
+             "--enable-unsafe-swiftshader", url],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        try:
+            arrived.wait(args.timeout)
+        finally:
+            stop_browser(browser)
+            # Chromium's helpers may still be closing their files in it.
+            shutil.rmtree(profile, ignore_errors=True)
         if not reports:
             print("FAIL %s: no report from the page within %.0f s (%s)" %
                   (program, args.timeout, url))
