@@ -319,10 +319,24 @@ TEST_F(FilterPixels, GaussianSmoothsACheckerboardByItsRadius) {
     const std::vector<std::uint32_t> copy = backBuffer();
     const Texture sharp = measure(copy);
     EXPECT_GT(sharp.contrast, 100);
+    // The copy reads each texel at its centre, point sampled: the squares
+    // come out pure black and white, with no trace of their neighbours.
+    for (UINT y = offset; y < stripTop; ++y) {
+        for (UINT x = 0; x + 1 < gltest::size; ++x) {
+            const std::uint32_t p = at(copy, x, y);
+            ASSERT_TRUE(close(p, 0, 0, 0, 0) || close(p, 255, 255, 255, 0))
+                << x << ", " << y << ": " << rgb(p);
+        }
+    }
 
-    // A radius of 0 is the copy.
+    // A radius of 0 is the copy, within what the linear filter's 8-bit
+    // weights leave of a coordinate a hair off the texel centre.
     gaussianFilter(0, true, mainTarget.texture);
-    EXPECT_EQ(backBuffer(), copy);
+    const std::vector<std::uint32_t> zero = backBuffer();
+    for (std::size_t i = 0; i < zero.size(); ++i) {
+        ASSERT_TRUE(close(zero[i], red(copy[i]), green(copy[i]), blue(copy[i]), 2))
+            << i << ": " << rgb(zero[i]) << " against " << rgb(copy[i]);
+    }
 
     double previous = sharp.contrast;
     for (float radius : {1.0f, 2.0f, 4.0f}) {

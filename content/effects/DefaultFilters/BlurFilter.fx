@@ -10,9 +10,11 @@ float radius = 1.0;
 texture tex0;
 texture tex1;
 
+// The picture is drawn texel for texel and read at texel centres, where
+// point sampling gives what linear filtering would, at less cost.
 sampler2D picture = sampler_state {
     Texture = <tex0>;
-    MinFilter = Linear; MagFilter = Linear; MipFilter = None;
+    MinFilter = Point; MagFilter = Point; MipFilter = None;
     AddressU = Clamp; AddressV = Clamp;
 };
 sampler2D blurred = sampler_state {

@@ -3,9 +3,11 @@
 float4x4 matProjection;
 texture tex0;
 
+// Texel for texel at texel centres: point sampling gives what linear
+// filtering would, at less cost.
 sampler2D image = sampler_state {
     Texture = <tex0>;
-    MinFilter = Linear; MagFilter = Linear; MipFilter = None;
+    MinFilter = Point; MagFilter = Point; MipFilter = None;
     AddressU = Clamp; AddressV = Clamp;
 };
 
