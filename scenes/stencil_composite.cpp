@@ -101,7 +101,12 @@ void drawStencilComposite(Mesh* meshA, IDirect3DTexture9* textureA, float scaleA
     state(D3DRS_ZWRITEENABLE, FALSE);
     state(D3DRS_STENCILREF, 3);
     state(D3DRS_CULLMODE, D3DCULL_CCW);
-    drawLit(meshB, textureB, scaleB, fade);
+    // Colour writes are off, so B's depth pass leaves the same marks as its
+    // lit pass without shading every pixel for nothing. Only a B that step
+    // 7 can draw (one with its texture) is marked, as the lit pass would.
+    if (textureB) {
+        drawDepthOnly(meshB, scaleB);
+    }
 
     // 6: fresh depth; the stencil marks alone decide what follows.
     device->Clear(0, NULL, D3DCLEAR_ZBUFFER, 0x00000000, 1.0f, 0);

@@ -16,7 +16,7 @@ constexpr float halfPi = 1.5707964f;
 
 const std::vector<std::string> composite = {
     "secondTarget torvik.0 base3", "secondTarget torvik.0 base4", "secondTarget torvik.0 base4",
-    "secondTarget torvik.1 base3", "secondTarget torvik.1 base4", "secondTarget torvik.1 base4",
+    "secondTarget torvik.1 base3", "secondTarget torvik.0 base4", "secondTarget torvik.1 base4",
     "secondTarget torvik.1 base3"};
 
 struct BoxesArguments {
@@ -67,7 +67,7 @@ TEST_F(BoxesSceneTest, CompositeThenRippleLogoAndPicture) {
                      floats(scaling(2.5f, 2.5f, 2.5f) * orbit.viewProjectionMatrix())));
     EXPECT_EQ(drawn[3].value("fade"), 0.7f);
     EXPECT_EQ(drawn[3].textures.at("tex0"), "base3");
-    EXPECT_EQ(drawn[4].textures.at("tex0"), "base4");
+    EXPECT_EQ(drawn[5].textures.at("tex0"), "base4");
 
     const Event& ripple = drawn[7];
     expectStates(ripple, flat());

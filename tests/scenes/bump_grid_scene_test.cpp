@@ -35,7 +35,7 @@ TEST_F(BumpGridSceneTest, CompositeThenBoxWashAndTerrain) {
     EXPECT_THAT(drawSummary(),
                 ElementsAre("secondTarget torvik.0 base3", "secondTarget torvik.0 base4",
                             "secondTarget torvik.0 base4", "secondTarget torvik.1 base3",
-                            "secondTarget torvik.1 base4", "secondTarget torvik.1 base4",
+                            "secondTarget torvik.0 base4", "secondTarget torvik.1 base4",
                             "secondTarget torvik.1 base3", "mainTarget torvik.1 base4",
                             "mainTarget texture.6 renderQuad", "mainTarget bumpgrid.0 tileGrid"));
     EXPECT_THAT(

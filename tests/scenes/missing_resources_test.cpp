@@ -53,7 +53,7 @@ TEST_P(MissingResource, IsReportedAndOnlyItsStepIsLeftOut) {
 
 const std::vector<std::string> composite = {
     "secondTarget torvik.0 base3", "secondTarget torvik.0 base4", "secondTarget torvik.0 base4",
-    "secondTarget torvik.1 base3", "secondTarget torvik.1 base4", "secondTarget torvik.1 base4",
+    "secondTarget torvik.1 base3", "secondTarget torvik.0 base4", "secondTarget torvik.1 base4",
     "secondTarget torvik.1 base3"};
 
 std::vector<std::string> with(std::vector<std::string> first, std::vector<std::string> then) {
@@ -100,7 +100,7 @@ const MissingCase cases[] = {
      "base3",
      boxesScene,
      {"secondTarget torvik.0 base3", "secondTarget torvik.0 base4", "secondTarget torvik.0 base4",
-      "secondTarget torvik.1 base4", "secondTarget torvik.1 base4", "mainTarget texture.5 waveGrid",
+      "secondTarget torvik.0 base4", "secondTarget torvik.1 base4", "mainTarget texture.5 waveGrid",
       "mainTarget texture.3 sceneQuad", "mainTarget texture.3 sceneQuad"},
      1},
     {"boxes", Kind::effect, "texture", boxesScene, composite, 3},

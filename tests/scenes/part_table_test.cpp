@@ -77,7 +77,7 @@ TEST_P(PartTable, DrawsTheSceneOfThePart) {
 
 const std::vector<std::string> composite = {
     "secondTarget torvik.0 base3", "secondTarget torvik.0 base4", "secondTarget torvik.0 base4",
-    "secondTarget torvik.1 base3", "secondTarget torvik.1 base4", "secondTarget torvik.1 base4",
+    "secondTarget torvik.1 base3", "secondTarget torvik.0 base4", "secondTarget torvik.1 base4",
     "secondTarget torvik.1 base3"};
 
 std::vector<std::string> with(std::vector<std::string> first, std::vector<std::string> then) {

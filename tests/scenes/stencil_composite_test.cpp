@@ -95,7 +95,7 @@ const Step steps[] = {
       {D3DRS_ZWRITEENABLE, FALSE},
       {D3DRS_STENCILREF, 3},
       {D3DRS_CULLMODE, D3DCULL_CCW}},
-     "torvik.1 base4"},
+     "torvik.0 base4"},
     {{{D3DRS_ZENABLE, D3DZB_TRUE},
       {D3DRS_ZWRITEENABLE, TRUE},
       {D3DRS_ZFUNC, D3DCMP_LESS},
@@ -198,7 +198,7 @@ TEST_F(StencilCompositeTest, DepthPassesAreScaledAndLitPassesLitFromTheEye) {
         std::size_t draw;
         const char* texture;
     };
-    for (Lit lit : {Lit{3, "base3"}, Lit{4, "base4"}, Lit{5, "base4"}, Lit{6, "base3"}}) {
+    for (Lit lit : {Lit{3, "base3"}, Lit{5, "base4"}, Lit{6, "base3"}}) {
         SCOPED_TRACE(lit.draw);
         EXPECT_EQ(drawn[lit.draw].textures.at("tex0"), lit.texture);
         EXPECT_EQ(drawn[lit.draw].floats.at("LightPosition"), floats(D3DXVECTOR3(3, 40, -90)));
@@ -243,7 +243,7 @@ const MissingCase missingCases[] = {
      [](StencilCompositeTest& t, Mesh&) {
          t.compose(nullptr, textures.find("base3"), meshes.find("base4"), textures.find("base4"));
      },
-     {"torvik.0 base4", "torvik.0 base4", "torvik.1 base4", "torvik.1 base4"},
+     {"torvik.0 base4", "torvik.0 base4", "torvik.0 base4", "torvik.1 base4"},
      {}},
     {"mesh B missing",
      [](StencilCompositeTest& t, Mesh&) {
