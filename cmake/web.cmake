@@ -12,7 +12,8 @@ file(GLOB PLATFORM_SOURCES CONFIGURE_DEPENDS
 list(REMOVE_ITEM PLATFORM_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/d3d9/gl_window_sdl.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/d3dx/recording_effect.cpp)
-list(APPEND PLATFORM_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/platform/win32/dialog_state.cpp)
+list(APPEND PLATFORM_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/platform/win32/dialog_state.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/win32/shared_calls.cpp)
 add_library(zestro_platform STATIC ${PLATFORM_SOURCES})
 target_include_directories(zestro_platform PUBLIC
   platform/win32 platform/d3d9 platform/d3dx platform/bass platform/web)

@@ -11,12 +11,8 @@
 #include <emscripten/html5.h>
 
 #include <cstdio>
-#include <deque>
-#include <iostream>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 
 namespace {
 
@@ -25,14 +21,9 @@ constexpr const char* kCanvas = "#canvas";
 // message pump; a frame of a slow show is about this long.
 constexpr double kYieldIntervalMs = 50.0;
 
-std::unordered_set<HWND> liveHandles;
 // Windows starts the display counter at 0 when a mouse is present.
 int cursorCounter = 0;
 
-std::deque<MSG> queue;
-// PostQuitMessage only raises a flag; WM_QUIT is made when the queue is
-// otherwise empty, as on Windows.
-std::optional<int> quitCode;
 double lastYield = 0.0;
 bool keyboardListening = false;
 // While a dialog runs it takes the keyboard, as the desktop dialog does.
@@ -427,25 +418,6 @@ bool pageNavigationKey(WPARAM vk) {
     }
 }
 
-void post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    MSG msg{};
-    msg.hwnd = window;
-    msg.message = message;
-    msg.wParam = wParam;
-    msg.lParam = lParam;
-    msg.time = static_cast<DWORD>(static_cast<std::int64_t>(emscripten_get_now()));
-    queue.push_back(msg);
-}
-
-HWND showWindow() {
-    for (HWND handle : liveHandles) {
-        if (win32::detail::asWindow(handle) != nullptr) {
-            return handle;
-        }
-    }
-    return nullptr;
-}
-
 EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* event, void*) {
     const WPARAM vk = virtualKey(event->key, event->code);
     if (vk == VK_ESCAPE && !event->repeat) {
@@ -456,7 +428,7 @@ EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* event, void*) {
     }
     // Repeat count 1; bit 30 says the key was already down.
     const LPARAM flags = 1 | (event->repeat ? (LPARAM{1} << 30) : 0);
-    post(showWindow(), WM_KEYDOWN, vk, flags);
+    win32::detail::postMessage(win32::detail::anyWindow(), WM_KEYDOWN, vk, flags);
     return pageNavigationKey(vk) ? EM_TRUE : EM_FALSE;
 }
 
@@ -466,10 +438,6 @@ void listenToKeyboard() {
             emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE,
                                             onKeyDown) == EMSCRIPTEN_RESULT_SUCCESS;
     }
-}
-
-bool inRange(UINT message, UINT filterMin, UINT filterMax) {
-    return (filterMin == 0 && filterMax == 0) || (message >= filterMin && message <= filterMax);
 }
 
 // ---------------------------------------------------------------------------
@@ -597,24 +565,6 @@ void noteYielded() {
 // The page's keys reach the program through the message pump only.
 void setEventHook(EventHook) {}
 
-namespace detail {
-
-void registerHandle(HWND handle) {
-    liveHandles.insert(handle);
-}
-void unregisterHandle(HWND handle) {
-    liveHandles.erase(handle);
-}
-
-Window* asWindow(HWND handle) {
-    return liveHandles.contains(handle) ? dynamic_cast<Window*>(handle) : nullptr;
-}
-
-Dialog* asDialog(HWND handle) {
-    return liveHandles.contains(handle) ? dynamic_cast<Dialog*>(handle) : nullptr;
-}
-
-} // namespace detail
 } // namespace win32
 
 HWND CreateWindowExA(DWORD, LPCSTR, LPCSTR, DWORD, int, int, int width, int height, HWND, HMENU,
@@ -646,16 +596,20 @@ BOOL DestroyWindow(HWND handle) {
 
 int ShowCursor(BOOL show) {
     cursorCounter += show ? 1 : -1;
-    if (showWindow() != nullptr) {
+    if (win32::detail::anyWindow() != nullptr) {
         jsSetCursorHidden(kCanvas, cursorCounter < 0);
     }
     return cursorCounter;
 }
 
 // ---------------------------------------------------------------------------
-// The message queue.
+// The message pump: the page's keys, and the browser's turn.
 
-BOOL PeekMessageA(MSG* message, HWND, UINT filterMin, UINT filterMax, UINT remove) {
+DWORD win32::detail::messageTime() {
+    return static_cast<DWORD>(static_cast<std::int64_t>(emscripten_get_now()));
+}
+
+void win32::detail::pumpEvents() {
     listenToKeyboard();
     // Keys arrive only while the browser runs; a loop that polls without
     // ever presenting would otherwise freeze the page and never see one.
@@ -663,104 +617,19 @@ BOOL PeekMessageA(MSG* message, HWND, UINT filterMin, UINT filterMax, UINT remov
         emscripten_sleep(0);
         win32::noteYielded();
     }
-    for (auto it = queue.begin(); it != queue.end(); ++it) {
-        if (inRange(it->message, filterMin, filterMax)) {
-            if (message != nullptr) {
-                *message = *it;
-            }
-            if ((remove & PM_REMOVE) != 0) {
-                queue.erase(it);
-            }
-            return TRUE;
-        }
-    }
-    if (quitCode && inRange(WM_QUIT, filterMin, filterMax)) {
-        if (message != nullptr) {
-            *message = MSG{};
-            message->message = WM_QUIT;
-            message->wParam = static_cast<WPARAM>(*quitCode);
-            message->time = static_cast<DWORD>(static_cast<std::int64_t>(emscripten_get_now()));
-        }
-        if ((remove & PM_REMOVE) != 0) {
-            quitCode.reset();
-        }
-        return TRUE;
-    }
-    return FALSE;
-}
-
-BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    post(window, message, wParam, lParam);
-    return TRUE;
-}
-
-void PostQuitMessage(int exitCode) {
-    quitCode = exitCode;
-}
-
-// The show's window has no window procedure: there is nothing to translate
-// or dispatch to.
-BOOL TranslateMessage(const MSG*) {
-    return FALSE;
-}
-LRESULT DispatchMessageA(const MSG*) {
-    return 0;
 }
 
 // ---------------------------------------------------------------------------
 // Message boxes.
 
-namespace {
-bool blockingBoxes = true;
-win32::MessageBoxSink sink;
-} // namespace
-
-namespace win32 {
-
-// Kept for the show's sake; a page never blocks on a box.
-void setMessageBoxesBlocking(bool blocking) {
-    blockingBoxes = blocking;
-}
-bool messageBoxesBlocking() {
-    return blockingBoxes;
-}
-const MessageBoxSink& messageBoxSink() {
-    return sink;
-}
-void setMessageBoxSink(MessageBoxSink newSink) {
-    sink = std::move(newSink);
-}
-
-} // namespace win32
-
-int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT) {
-    // Windows shows "Error" when no caption is given.
-    const char* shownCaption = caption != nullptr ? caption : "Error";
-    const char* shownText = text != nullptr ? text : "";
-    if (sink) {
-        sink(shownCaption, shownText);
-        return IDOK;
-    }
-    jsMessageBox(shownCaption, shownText);
-    jsShowEvent("messagebox", shownCaption, shownText);
-    return IDOK;
+// A page never blocks on a box: the text goes to the page and the console.
+void win32::detail::showMessageBox(HWND, const char* caption, const char* text, UINT) {
+    jsMessageBox(caption, text);
+    jsShowEvent("messagebox", caption, text);
 }
 
 // ---------------------------------------------------------------------------
 // The process.
-
-// The program has one module; its handle only has to be non-null and stable.
-struct HINSTANCE__ {
-    int unused;
-};
-
-namespace {
-HINSTANCE__ moduleInstance{};
-}
-
-HMODULE GetModuleHandleA(LPCSTR name) {
-    return name == nullptr ? &moduleInstance : nullptr;
-}
 
 BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
     if (count == nullptr) {
@@ -781,10 +650,7 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
 
 void ExitProcess(UINT code) {
     // A line not yet ended sits in the runtime's buffer until flushed.
-    std::cout.flush();
-    std::cerr.flush();
-    std::fflush(stdout);
-    std::fflush(stderr);
+    win32::detail::flushOutput();
     emscripten_force_exit(static_cast<int>(code));
 }
 

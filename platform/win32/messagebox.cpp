@@ -1,15 +1,12 @@
-// Message boxes: a real blocking box where a display allows one, otherwise a
-// line on standard error; tests replace both with a sink.
-#include "win32_ext.h"
+// Message boxes on the desktop: a real blocking box where a display allows
+// one, otherwise a line on standard error.
+#include "win32_internal.h"
 
 #include <SDL.h>
 
 #include <cstdio>
 
 namespace {
-
-bool blockingBoxes = true;
-win32::MessageBoxSink sink;
 
 Uint32 iconFlags(UINT type) {
     switch (type & 0xF0u) {
@@ -24,39 +21,13 @@ Uint32 iconFlags(UINT type) {
 
 } // namespace
 
-namespace win32 {
-
-void setMessageBoxesBlocking(bool blocking) {
-    blockingBoxes = blocking;
-}
-bool messageBoxesBlocking() {
-    return blockingBoxes;
-}
-const MessageBoxSink& messageBoxSink() {
-    return sink;
-}
-
-void setMessageBoxSink(MessageBoxSink newSink) {
-    sink = std::move(newSink);
-}
-
-} // namespace win32
-
-int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
-    // Windows shows "Error" when no caption is given.
-    const char* shownCaption = caption != nullptr ? caption : "Error";
-    const char* shownText = text != nullptr ? text : "";
-    if (sink) {
-        sink(shownCaption, shownText);
-        return IDOK;
-    }
+void win32::detail::showMessageBox(HWND owner, const char* caption, const char* text, UINT type) {
     // SDL can show a box without an SDL window and even before video is up;
     // it fails where there is no display (the offscreen driver, no X server).
-    if (blockingBoxes && SDL_ShowSimpleMessageBox(iconFlags(type), shownCaption, shownText,
-                                                  win32::sdlWindow(owner)) == 0) {
-        return IDOK;
+    if (messageBoxesBlocking() &&
+        SDL_ShowSimpleMessageBox(iconFlags(type), caption, text, sdlWindow(owner)) == 0) {
+        return;
     }
-    std::fprintf(stderr, "%s: %s\n", shownCaption, shownText);
+    std::fprintf(stderr, "%s: %s\n", caption, text);
     std::fflush(stderr);
-    return IDOK;
 }

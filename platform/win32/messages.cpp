@@ -1,22 +1,14 @@
-// The message queue: SDL events become the few window messages the show
-// reads, and posted messages join them in order.
+// The desktop's message source: SDL events become the few window messages the
+// show reads (the queue itself is shared).
 #include "win32_internal.h"
 
 #include <SDL.h>
 
 #include "win32_ext.h"
 
-#include <deque>
-#include <optional>
-
 namespace {
 
 win32::EventHook eventHook;
-
-std::deque<MSG> queue;
-// PostQuitMessage only raises a flag; WM_QUIT is made when the queue is
-// otherwise empty, as on Windows.
-std::optional<int> quitCode;
 
 // Windows virtual-key code of an SDL key, or 0 for keys the program cannot name.
 WPARAM virtualKey(SDL_Keycode key) {
@@ -82,16 +74,6 @@ HWND windowOf(Uint32 windowId) {
     return sdl != nullptr ? static_cast<HWND>(SDL_GetWindowData(sdl, "win32.hwnd")) : nullptr;
 }
 
-void post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    MSG msg{};
-    msg.hwnd = window;
-    msg.message = message;
-    msg.wParam = wParam;
-    msg.lParam = lParam;
-    msg.time = SDL_GetTicks();
-    queue.push_back(msg);
-}
-
 void pumpSdlEvents() {
     if (SDL_WasInit(SDL_INIT_EVENTS) == 0) {
         return;
@@ -108,14 +90,10 @@ void pumpSdlEvents() {
             if (key != 0) {
                 // Repeat count 1; bit 30 says the key was already down.
                 const LPARAM flags = 1 | (event.key.repeat != 0 ? (LPARAM{1} << 30) : 0);
-                post(windowOf(event.key.windowID), WM_KEYDOWN, key, flags);
+                win32::detail::postMessage(windowOf(event.key.windowID), WM_KEYDOWN, key, flags);
             }
         }
     }
-}
-
-bool inRange(UINT message, UINT filterMin, UINT filterMax) {
-    return (filterMin == 0 && filterMax == 0) || (message >= filterMin && message <= filterMax);
 }
 
 } // namespace
@@ -124,48 +102,10 @@ void win32::setEventHook(EventHook hook) {
     eventHook = std::move(hook);
 }
 
-BOOL PeekMessageA(MSG* message, HWND, UINT filterMin, UINT filterMax, UINT remove) {
+DWORD win32::detail::messageTime() {
+    return SDL_GetTicks();
+}
+
+void win32::detail::pumpEvents() {
     pumpSdlEvents();
-    for (auto it = queue.begin(); it != queue.end(); ++it) {
-        if (inRange(it->message, filterMin, filterMax)) {
-            if (message != nullptr) {
-                *message = *it;
-            }
-            if ((remove & PM_REMOVE) != 0) {
-                queue.erase(it);
-            }
-            return TRUE;
-        }
-    }
-    if (quitCode && inRange(WM_QUIT, filterMin, filterMax)) {
-        if (message != nullptr) {
-            *message = MSG{};
-            message->message = WM_QUIT;
-            message->wParam = static_cast<WPARAM>(*quitCode);
-            message->time = SDL_GetTicks();
-        }
-        if ((remove & PM_REMOVE) != 0) {
-            quitCode.reset();
-        }
-        return TRUE;
-    }
-    return FALSE;
-}
-
-BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    post(window, message, wParam, lParam);
-    return TRUE;
-}
-
-void PostQuitMessage(int exitCode) {
-    quitCode = exitCode;
-}
-
-// The show's window has no window procedure: there is nothing to translate
-// or dispatch to.
-BOOL TranslateMessage(const MSG*) {
-    return FALSE;
-}
-LRESULT DispatchMessageA(const MSG*) {
-    return 0;
 }

@@ -1,24 +1,9 @@
-// The process-level calls: module handle, performance counter, exit.
-#include "win32.h"
+// The desktop's process-level calls: performance counter, exit.
+#include "win32_internal.h"
 
 #include <SDL.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <iostream>
-
-// The program has one module; its handle only has to be non-null and stable.
-struct HINSTANCE__ {
-    int unused;
-};
-
-namespace {
-HINSTANCE__ moduleInstance{};
-}
-
-HMODULE GetModuleHandleA(LPCSTR name) {
-    return name == nullptr ? &moduleInstance : nullptr;
-}
 
 BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
     if (count == nullptr) {
@@ -39,9 +24,6 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
 void ExitProcess(UINT code) {
     // No destructors or atexit handlers run, as on Windows; what was printed
     // must still reach its destination.
-    std::cout.flush();
-    std::cerr.flush();
-    std::fflush(stdout);
-    std::fflush(stderr);
+    win32::detail::flushOutput();
     std::_Exit(static_cast<int>(code));
 }

@@ -38,6 +38,21 @@ void registerHandle(HWND handle);
 void unregisterHandle(HWND handle);
 Window* asWindow(HWND handle);
 Dialog* asDialog(HWND handle);
+// A live window, or null; the show has at most one.
+HWND anyWindow();
+
+// Queues a message for PeekMessageA, stamped with messageTime().
+void postMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Flushes the C and C++ streams, for an exit that runs no destructors.
+void flushOutput();
+
+// What each platform supplies to the shared calls.
+// Milliseconds of a monotonic clock, for MSG::time.
+DWORD messageTime();
+// Turns pending input into posted messages; PeekMessageA calls it first.
+void pumpEvents();
+// Shows a message box (the sink, when set, is served before this).
+void showMessageBox(HWND owner, const char* caption, const char* text, UINT type);
 
 // A dialog's control state from its template; null when the template is unknown.
 Dialog* newDialog(int templateId);

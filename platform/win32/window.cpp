@@ -4,14 +4,11 @@
 
 #include <SDL.h>
 
-#include <unordered_set>
-
 namespace {
 
 int videoUsers = 0;
 // Windows starts the display counter at 0 when a mouse is present.
 int cursorCounter = 0;
-std::unordered_set<HWND> liveHandles;
 
 void applyCursor() {
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
@@ -42,24 +39,6 @@ SDL_Window* sdlWindow(HWND window) {
     return w != nullptr ? w->sdl : nullptr;
 }
 
-namespace detail {
-
-void registerHandle(HWND handle) {
-    liveHandles.insert(handle);
-}
-void unregisterHandle(HWND handle) {
-    liveHandles.erase(handle);
-}
-
-Window* asWindow(HWND handle) {
-    return liveHandles.contains(handle) ? dynamic_cast<Window*>(handle) : nullptr;
-}
-
-Dialog* asDialog(HWND handle) {
-    return liveHandles.contains(handle) ? dynamic_cast<Dialog*>(handle) : nullptr;
-}
-
-} // namespace detail
 } // namespace win32
 
 HWND CreateWindowExA(DWORD, LPCSTR, LPCSTR windowName, DWORD style, int x, int y, int width,

@@ -37,7 +37,7 @@ compile_into_objects() {
 mkdir -p "$out/obj"
 objects=()
 compile_into_objects platform/web/win32_web.cpp platform/win32/dialog_state.cpp \
-    platform/d3dx/png_decode.cpp
+    platform/win32/shared_calls.cpp platform/d3dx/png_decode.cpp
 platform=("${objects[@]}")
 # The small program of its own, and the show's setup dialog with what it needs.
 objects=()
