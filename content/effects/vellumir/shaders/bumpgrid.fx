@@ -60,8 +60,12 @@ pixelshader PS {
             n = -n;
         }
         vec2 texel = 1.0 / vec2(textureSize(skin, 0));
-        float dhdu = (height(uv + vec2(texel.x, 0.0)) - height(uv - vec2(texel.x, 0.0))) * 0.5;
-        float dhdv = (height(uv + vec2(0.0, texel.y)) - height(uv - vec2(0.0, texel.y))) * 0.5;
+        // Forward differences from the picture's own texel: three reads
+        // instead of five, the same slope half a texel over.
+        vec3 picture = texture(skin, uv).rgb;
+        float h0 = dot(picture, vec3(0.299, 0.587, 0.114));
+        float dhdu = height(uv + vec2(texel.x, 0.0)) - h0;
+        float dhdv = height(uv + vec2(0.0, texel.y)) - h0;
         vec3 t = normalize(alongU), b = normalize(alongV);
         n = normalize(n - 6.0 * (dhdu * t + dhdv * b));
 
@@ -72,7 +76,6 @@ pixelshader PS {
         float line = 1.0 - min(min(toLine.x, toLine.y), 1.0);
         vec3 glaze = vec3(0.1, 0.14, 0.22) + vec3(0.25, 0.35, 0.5) * line;
 
-        vec3 picture = texture(skin, uv).rgb;
         float diffuse = max(dot(n, v), 0.0);
         float highlight = pow(diffuse, 30.0);
         vec3 lit = (picture + glaze) * (0.25 + 0.75 * diffuse) + vec3(0.5, 0.6, 0.7) * highlight;
