@@ -113,7 +113,7 @@ std::string glslSource(const fx::Effect& effect, const fx::Program& program, boo
 #endif
     text += vertex ? "#define FX_VERTEX 1\n" : "#define FX_PIXEL 1\n";
     if (vertex) {
-        text += "layout(std140) uniform fx_Target { vec4 fx_pixelOffset; };\n";
+        text += "layout(std140) uniform fx_Target { vec4 fx_pixelOffset; vec2 fx_TargetPixel; };\n";
     }
     // Each declaration keeps its .fx line, so a clash names the line.
     for (const auto& parameter : effect.parameters) {

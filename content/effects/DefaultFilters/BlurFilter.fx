@@ -26,18 +26,21 @@ sampler2D blurred = sampler_state {
 vertexshader VS {
     in vec3 POSITION;
     in vec2 TEXCOORD0;
-    out vec2 uv;
+    out vec2 centre;
     void main() {
-        uv = vec2(TEXCOORD0.x, 1.0 - TEXCOORD0.y);
+        // Half a pixel on, to the pixel's centre on the texture. A pixel of
+        // the quad: to the screen it shows "tex0" texel for texel; off screen
+        // it fills a render texture no larger than that.
+        vec2 pixel = max(fx_TargetPixel, 1.0 / vec2(textureSize(picture, 0)));
+        centre = vec2(TEXCOORD0.x, 1.0 - TEXCOORD0.y) + 0.5 * pixel;
         gl_Position = matProjection * vec4(POSITION, 1.0);
     }
 }
 
 pixelshader Glow {
-    in vec2 uv;
+    in vec2 centre;
     out vec4 result;
     void main() {
-        vec2 centre = uv + 0.5 * fwidth(uv);
         vec3 base = texture(picture, centre).rgb;
         vec3 blur = texture(blurred, centre).rgb;
         result = vec4(clamp(base + blur * radius, 0.0, 1.0), 1.0);
@@ -45,10 +48,9 @@ pixelshader Glow {
 }
 
 pixelshader Bloom {
-    in vec2 uv;
+    in vec2 centre;
     out vec4 result;
     void main() {
-        vec2 centre = uv + 0.5 * fwidth(uv);
         vec3 base = texture(picture, centre).rgb;
         vec3 blur = texture(blurred, centre).rgb;
         vec3 bright = max(blur - vec3(0.5), vec3(0.0)) * 2.0;
@@ -57,10 +59,9 @@ pixelshader Bloom {
 }
 
 pixelshader Strong {
-    in vec2 uv;
+    in vec2 centre;
     out vec4 result;
     void main() {
-        vec2 centre = uv + 0.5 * fwidth(uv);
         vec3 base = texture(picture, centre).rgb;
         vec3 blur = clamp(texture(blurred, centre).rgb * radius, 0.0, 1.0);
         result = vec4(1.0 - (1.0 - base) * (1.0 - blur), 1.0);

@@ -15,18 +15,21 @@ sampler2D image = sampler_state {
 vertexshader VS {
     in vec3 POSITION;
     in vec2 TEXCOORD0;
-    out vec2 uv;
+    out vec2 centre;
     void main() {
-        uv = vec2(TEXCOORD0.x, 1.0 - TEXCOORD0.y);
+        // Half a pixel on, to the pixel's centre on the texture. A pixel of
+        // the quad: to the screen it shows "tex0" texel for texel; off screen
+        // it fills a render texture no larger than that.
+        vec2 pixel = max(fx_TargetPixel, 1.0 / vec2(textureSize(image, 0)));
+        centre = vec2(TEXCOORD0.x, 1.0 - TEXCOORD0.y) + 0.5 * pixel;
         gl_Position = matProjection * vec4(POSITION, 1.0);
     }
 }
 
 pixelshader PS {
-    in vec2 uv;
+    in vec2 centre;
     out vec4 result;
     void main() {
-        vec2 centre = uv + 0.5 * fwidth(uv);
         // Each linear-filtered read half a texel off on both axes averages a
         // 2 x 2 block, and the Sobel sums are sums and differences of the
         // four blocks around the pixel: 4 reads instead of 8, the same
