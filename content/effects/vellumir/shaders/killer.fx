@@ -20,9 +20,12 @@ float3 LightPosition = float3(0, 0, -200);
 float fade = 1.0;
 texture tex0;
 
+// The nearest mipmap level, filtered linearly: on the tumbling boxes the
+// step from one level to the next does not show, and blending two levels
+// would double the reads of the lit pass.
 sampler2D skin = sampler_state {
     Texture = <tex0>;
-    MinFilter = Linear; MagFilter = Linear; MipFilter = Linear;
+    MinFilter = Linear; MagFilter = Linear; MipFilter = Point;
     AddressU = Wrap; AddressV = Wrap;
 };
 
