@@ -40,13 +40,16 @@ void RenderTexture::create(std::int32_t width, std::int32_t height, bool multisa
                            D3DFORMAT format) {
     this->width = width;
     this->height = height;
-    this->multisampled = multisampled;
+    // Without multisampling a separate colour surface would only be copied
+    // into the texture when drawing ends, a full-size copy per target each
+    // frame: then the texture's own surface is drawn into.
+    this->multisampled = multisampled && displaySettings.ms != D3DMULTISAMPLE_NONE;
     auto w = static_cast<UINT>(width), h = static_cast<UINT>(height);
     if (FAILED(device->CreateTexture(w, h, 1, D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT,
                                      &texture, NULL))) {
         return fail("CreateTexture");
     }
-    if (!multisampled) {
+    if (!this->multisampled) {
         if (FAILED(device->CreateDepthStencilSurface(w, h, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0,
                                                      TRUE, &depthSurface, NULL))) {
             return fail("CreateDepthStencil");

@@ -24,6 +24,8 @@ class RenderTexture {
 
     std::int32_t width = 512;
     std::int32_t height = 512;
+    // Drawn through the separate multisampled surface: asked for, and the
+    // display has samples.
     bool multisampled = false;
     IDirect3DTexture9* texture = nullptr;
     IDirect3DSurface9* surface = nullptr;

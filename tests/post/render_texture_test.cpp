@@ -85,17 +85,16 @@ const BracketCase bracketCases[] = {
       "texture1.GetSurfaceLevel(0)"},
      "surface3",
      {"StretchRect(surface3, null, texture1.level0, null, D3DTEXF_NONE)"}},
-    // Multisampled without samples still draws through the separate
-    // surface, and the resolve is a plain copy.
+    // Multisampled without samples draws into the texture itself: a
+    // separate surface would only be copied into it, unchanged.
     {true,
      D3DMULTISAMPLE_NONE,
      D3DFMT_X8R8G8B8,
      {"CreateTexture(64, 32, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT)",
       "CreateDepthStencilSurface(64, 32, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, 1)",
-      "CreateRenderTarget(64, 32, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, 0)",
       "texture1.GetSurfaceLevel(0)"},
-     "surface3",
-     {"StretchRect(surface3, null, texture1.level0, null, D3DTEXF_NONE)"}},
+     "texture1.level0",
+     {}},
 };
 
 class RenderTextureBracket : public RenderTextureTest,
@@ -108,8 +107,9 @@ TEST_P(RenderTextureBracket, CreateBeginEnd) {
     EXPECT_THAT(recorder.calls, ElementsAreArray(c.create));
     EXPECT_EQ(target.width, 64);
     EXPECT_EQ(target.height, 32);
-    EXPECT_EQ(target.multisampled, c.multisampled);
-    EXPECT_EQ(target.multisampleTarget != nullptr, c.multisampled);
+    const bool separate = c.multisampled && c.ms != D3DMULTISAMPLE_NONE;
+    EXPECT_EQ(target.multisampled, separate);
+    EXPECT_EQ(target.multisampleTarget != nullptr, separate);
     ASSERT_NE(target.surface, nullptr);
     const std::string depth = name(target.depthSurface);
 
