@@ -26,9 +26,12 @@ float3 Light5 = float3(150, 6, 3);
 float3 Light6 = float3(0, 19, 8);
 texture tex0;
 
+// The nearest mipmap level, filtered linearly: on sprites this small the
+// step between levels does not show, and blending two levels would double
+// the reads of the scene's costliest pass.
 sampler2D sprites = sampler_state {
     Texture = <tex0>;
-    MinFilter = Linear; MagFilter = Linear; MipFilter = Linear;
+    MinFilter = Linear; MagFilter = Linear; MipFilter = Point;
     AddressU = Clamp; AddressV = Clamp;
 };
 

@@ -9,11 +9,12 @@ texture tex0;
 // one. The quad and the sky plane keep their coordinates within 0..1, where
 // mirrored addressing would give the same picture (up to rounding) at a
 // higher cost on a software rasteriser. Both show their picture at about its
-// own size or larger, so the nearest mipmap level (the top one, nearly
-// always) looks as blending two would, for half the reads.
+// own size or larger, where the top level is the one a mipmap filter would
+// pick: reading it alone gives the same picture without working out a
+// level for every pixel.
 sampler2D sky = sampler_state {
     Texture = <tex0>;
-    MinFilter = Linear; MagFilter = Linear; MipFilter = Point;
+    MinFilter = Linear; MagFilter = Linear; MipFilter = None;
     AddressU = Clamp; AddressV = Clamp;
 };
 
