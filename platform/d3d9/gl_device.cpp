@@ -823,6 +823,13 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int baseVertexIndex,
         operationObserver->before(watched);
     }
     bindTarget();
+    if (depthStencil_ && depthStencil_->hasStencil() && states_[D3DRS_STENCILENABLE] &&
+        (states_[D3DRS_STENCILWRITEMASK] & 0xFF) != 0 &&
+        !(states_[D3DRS_STENCILFAIL] == D3DSTENCILOP_KEEP &&
+          states_[D3DRS_STENCILZFAIL] == D3DSTENCILOP_KEEP &&
+          states_[D3DRS_STENCILPASS] == D3DSTENCILOP_KEEP)) {
+        depthStencil_->setStencilMixed();
+    }
 #ifdef __EMSCRIPTEN__
     bindVertexLayout(baseVertexIndex);
     glDrawElements(mode, count, GL_UNSIGNED_SHORT,
@@ -865,6 +872,23 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
         operationObserver->before(watched);
     }
     bindTarget();
+    // A clear without rectangles covers the framebuffer, all of the depth
+    // surface when the colour target is at least as large.
+    const bool wholeDepth = !rects && depthStencil_ &&
+                            renderTarget_->width() >= depthStencil_->width() &&
+                            renderTarget_->height() >= depthStencil_->height();
+    if ((flags & D3DCLEAR_ZBUFFER) && !(flags & D3DCLEAR_STENCIL) && wholeDepth &&
+        depthStencil_->hasStencil() && depthStencil_->stencilUniform()) {
+        flags |= D3DCLEAR_STENCIL;
+        stencil = depthStencil_->stencilValue();
+    }
+    if (flags & D3DCLEAR_STENCIL) {
+        if (wholeDepth) {
+            depthStencil_->setStencilUniform(static_cast<std::uint8_t>(stencil & 0xFF));
+        } else {
+            depthStencil_->setStencilMixed();
+        }
+    }
     GLbitfield mask = 0;
     // Clear ignores the write masks of the render states.
     if (flags & D3DCLEAR_TARGET) {

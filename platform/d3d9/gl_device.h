@@ -74,6 +74,18 @@ class Surface final : public IDirect3DSurface9 {
     UINT samples() const { return samples_; }
     DWORD usage() const { return usage_; }
     bool hasStencil() const { return format_ == D3DFMT_D24S8; }
+    // Whether every stencil value of the surface is known to be one value
+    // (or none was ever given, contents being undefined until a clear or a
+    // draw gives them). A clear of depth alone keeps the stencil; GL then
+    // has to read every value back, where clearing both to what the stencil
+    // holds anyway is the rasteriser's fast path and gives the same values.
+    bool stencilUniform() const { return stencilUniform_; }
+    std::uint8_t stencilValue() const { return stencilValue_; }
+    void setStencilUniform(std::uint8_t value) {
+        stencilUniform_ = true;
+        stencilValue_ = value;
+    }
+    void setStencilMixed() { stencilUniform_ = false; }
     Texture* container() const { return container_; }
     // The surface's own renderbuffer; 0 for a texture level.
     GLuint renderbuffer() const { return renderbuffer_; }
@@ -92,6 +104,8 @@ class Surface final : public IDirect3DSurface9 {
     UINT samples_;
     DWORD usage_;
     GLuint renderbuffer_ = 0;
+    bool stencilUniform_ = true;
+    std::uint8_t stencilValue_ = 0;
     Texture* container_ = nullptr;
     UINT level_ = 0;
     std::atomic<ULONG> references_{1};

@@ -144,5 +144,64 @@ TEST_F(GlDevice, StencilCountsFacesThroughIncrAndDecrSat) {
     EXPECT_EQ(at(pixels, 50, 30), 0xFF00FF00u);
 }
 
+// A clear of depth alone keeps the stencil as it stands: one value
+// everywhere (which the device may clear again along with the depth) or
+// marks drawn on part of the target.
+TEST_F(GlDevice, ClearingDepthAloneKeepsTheStencil) {
+    struct Case {
+        const char* name;
+        DWORD cleared;     // stencil value of the first clear
+        bool markLeft;     // INCR over the left half after it
+        DWORD clearedLate; // then a second stencil clear, if not ~0
+        DWORD left, right; // what the depth clear must leave
+    };
+    const Case cases[] = {
+        {"one value", 5, false, ~0u, 5, 5},
+        {"marks", 0, true, ~0u, 1, 0},
+        {"marks cleared again", 0, true, 7, 7, 7},
+    };
+    auto stencilAt = [&](int x) {
+        device_->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+        device_->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+        device_->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
+        device_->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
+        for (DWORD value = 0; value < 256; ++value) {
+            device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+            device_->SetRenderState(D3DRS_STENCILREF, value);
+            fill(basic_, fullScreen(), 1, 1, 1);
+            if (red(at(backBuffer(), x, 30)) == 255) {
+                return static_cast<int>(value);
+            }
+        }
+        return -1;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        device_->Clear(0, nullptr, D3DCLEAR_STENCIL | D3DCLEAR_ZBUFFER, 0, 1.0f, c.cleared);
+        if (c.markLeft) {
+            device_->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+            device_->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
+            device_->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_INCR);
+            device_->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+            fill(basic_, quad(-1, 1, 0, -1), 1, 1, 1);
+        }
+        if (c.clearedLate != ~0u) {
+            device_->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, c.clearedLate);
+        }
+        // The depth clear itself: a draw at depth 0.75 passes LESS after it.
+        device_->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.8f, 0);
+        device_->SetRenderState(D3DRS_STENCILENABLE, FALSE);
+        device_->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+        device_->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+        device_->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+        device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        fill(basic_, fullScreen(0.75f), 1, 1, 1);
+        EXPECT_EQ(at(backBuffer(), 10, 30), 0xFFFFFFFFu);
+        device_->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+        EXPECT_EQ(stencilAt(10), static_cast<int>(c.left));
+        EXPECT_EQ(stencilAt(50), static_cast<int>(c.right));
+    }
+}
+
 } // namespace
 } // namespace gltest
