@@ -35,8 +35,10 @@ vertexshader VS {
         worldPosition = (matWorld * vec4(POSITION, 1.0)).xyz;
         mat3 turn = mat3(matWorld);
         normal = turn * NORMAL;
-        alongU = turn * vec3(1.0, 0.0, 0.0);
-        alongV = turn * vec3(0.0, -1.0, 0.0);
+        // The picture's axes on the terrain, scaled by the relief's depth:
+        // the same for every vertex, so worked out here, not per pixel.
+        alongU = 6.0 * normalize(turn * vec3(1.0, 0.0, 0.0));
+        alongV = 6.0 * normalize(turn * vec3(0.0, -1.0, 0.0));
         gl_Position = matWorldViewProjection * vec4(POSITION, 1.0);
     }
 }
@@ -66,8 +68,7 @@ pixelshader PS {
         float h0 = dot(picture, vec3(0.299, 0.587, 0.114));
         float dhdu = height(uv + vec2(texel.x, 0.0)) - h0;
         float dhdv = height(uv + vec2(0.0, texel.y)) - h0;
-        vec3 t = normalize(alongU), b = normalize(alongV);
-        n = normalize(n - 6.0 * (dhdu * t + dhdv * b));
+        n = normalize(n - (dhdu * alongU + dhdv * alongV));
 
         // Thin lines every tenth of the grid, a little glaze under the
         // picture: the relief shows even where the picture is black.
