@@ -29,6 +29,19 @@ void drawDepthOnly(Mesh* mesh, float scale) {
     sceneEffects.end();
 }
 
+namespace {
+
+// With colour writes off, the marks a lit pass would leave: the depth pass
+// places the mesh alike without shading every pixel for nothing. Only a mesh
+// the lit pass would draw, one with its texture, leaves them.
+void drawMarks(Mesh* mesh, IDirect3DTexture9* texture, float scale) {
+    if (texture) {
+        drawDepthOnly(mesh, scale);
+    }
+}
+
+} // namespace
+
 void drawLit(Mesh* mesh, IDirect3DTexture9* texture, float scale, float fade) {
     if (!mesh || !texture) {
         return;
@@ -101,12 +114,7 @@ void drawStencilComposite(Mesh* meshA, IDirect3DTexture9* textureA, float scaleA
     state(D3DRS_ZWRITEENABLE, FALSE);
     state(D3DRS_STENCILREF, 3);
     state(D3DRS_CULLMODE, D3DCULL_CCW);
-    // Colour writes are off, so B's depth pass leaves the same marks as its
-    // lit pass without shading every pixel for nothing. Only a B that step
-    // 7 can draw (one with its texture) is marked, as the lit pass would.
-    if (textureB) {
-        drawDepthOnly(meshB, scaleB);
-    }
+    drawMarks(meshB, textureB, scaleB);
 
     // 6: fresh depth; the stencil marks alone decide what follows.
     device->Clear(0, NULL, D3DCLEAR_ZBUFFER, 0x00000000, 1.0f, 0);

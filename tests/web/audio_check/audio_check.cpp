@@ -318,11 +318,12 @@ void checkPlaying() {
     Trace run = trace(stream, 800, "playing", true);
     const double elapsed = (run.lastMs - start) / 1000.0;
     check(!settle.backwards && !run.backwards, "the position never runs backwards");
-    // The heard position trails the time since play by the output latency,
-    // once: not less (the rendered time) and not twice. The rendered time
-    // itself runs 20 to 45 ms ahead of the heard one here, in steps. On a busy
-    // machine the browser's audio thread falls behind by as much again, so
-    // this is a figure to read, not a check.
+    // Printed for whoever tunes the page's position: how far the heard
+    // position trails the time since play, beside the output latency it is
+    // meant to account for once (behind by about the latency: right; by
+    // nothing or twice: the position is the rendered time, or corrected
+    // twice). Not checked: on a busy machine the browser's audio thread
+    // alone falls behind by tens of milliseconds.
     const double behind = elapsed - run.last;
     const double latency = outputLatency();
     std::printf("measured: %.4f s heard after %.4f s of playing: %.1f ms behind, output latency "
