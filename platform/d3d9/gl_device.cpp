@@ -175,7 +175,7 @@ Device::Device(ContextPtr context, const D3DPRESENT_PARAMETERS& parameters)
     glBindVertexArray(vertexArray_);
     glGenBuffers(1, &targetBlock_);
     glBindBuffer(GL_UNIFORM_BUFFER, targetBlock_);
-    glBufferData(GL_UNIFORM_BUFFER, 8 * sizeof(float), nullptr, GL_DYNAMIC_DRAW);
+    glBufferData(GL_UNIFORM_BUFFER, targetBlockSize, nullptr, GL_DYNAMIC_DRAW);
     glBindBuffer(GL_UNIFORM_BUFFER, 0);
     glBindBufferBase(GL_UNIFORM_BUFFER, targetBlockBinding, targetBlock_);
 
@@ -473,14 +473,16 @@ void Device::bindTarget() {
     // Then one pixel of the target in coordinates that span it, for
     // programs that place reads on pixel centres without asking every
     // pixel for its derivatives.
-    float block[8] = {2.0f * pixelShift_ / static_cast<float>(width),
-                      -2.0f * pixelShift_ / static_cast<float>(height),
-                      0.0f,
-                      0.0f,
-                      1.0f / static_cast<float>(width),
-                      1.0f / static_cast<float>(height),
-                      0.0f,
-                      0.0f};
+    const float shiftX = 2.0f * pixelShift_ / static_cast<float>(width);
+    const float shiftY = -2.0f * pixelShift_ / static_cast<float>(height);
+    const float block[targetBlockSize / sizeof(float)] = {shiftX,
+                                                          shiftY,
+                                                          0.0f,
+                                                          0.0f,
+                                                          1.0f / static_cast<float>(width),
+                                                          1.0f / static_cast<float>(height),
+                                                          0.0f,
+                                                          0.0f};
     glBindBuffer(GL_UNIFORM_BUFFER, targetBlock_);
     glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof block, block);
     glBindBuffer(GL_UNIFORM_BUFFER, 0);

@@ -225,6 +225,9 @@ class VertexDeclaration final : public RefCounted<IDirect3DVertexDeclaration9> {
 // Binding point of the uniform block that tells vertex programs the current
 // target's size (for Direct3D 9's pixel centres).
 constexpr GLuint targetBlockBinding = 0;
+// The block's bytes: the half-pixel shift (vec4), then the target's pixel
+// size (vec2, padded to a vec4 by std140).
+constexpr GLsizeiptr targetBlockSize = 8 * sizeof(float);
 
 class Device final : public RefCounted<IDirect3DDevice9>, public d3dx::DeviceBackend {
   public:

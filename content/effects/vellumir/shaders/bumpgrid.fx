@@ -51,7 +51,8 @@ pixelshader PS {
     in vec3 alongV;
     out vec4 result;
 
-    float height(vec2 at) { return dot(texture(skin, at).rgb, vec3(0.299, 0.587, 0.114)); }
+    float brightness(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+    float height(vec2 at) { return brightness(texture(skin, at).rgb); }
 
     void main() {
         vec3 toEye = CameraPosition - worldPosition;
@@ -65,7 +66,7 @@ pixelshader PS {
         // Forward differences from the picture's own texel: three reads
         // instead of five, the same slope half a texel over.
         vec3 picture = texture(skin, uv).rgb;
-        float h0 = dot(picture, vec3(0.299, 0.587, 0.114));
+        float h0 = brightness(picture);
         float dhdu = height(uv + vec2(texel.x, 0.0)) - h0;
         float dhdv = height(uv + vec2(0.0, texel.y)) - h0;
         n = normalize(n - (dhdu * alongU + dhdv * alongV));
